@@ -1,0 +1,93 @@
+#include "runtime/core/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "runtime/core/platform.h"
+
+namespace rt::files {
+
+QString toNativePath(const Text& path) { return path.toQString(); }
+
+Text programDirectory() {
+    const QString exe = platform::executablePath();
+    if (exe.isEmpty())
+        return {};
+    QString dir = QDir::toNativeSeparators(QFileInfo(exe).absolutePath());
+    while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))))
+        dir.chop(1);
+    return Text::fromQString(dir);
+}
+
+Text inProgramDirectory(const Text& name) {
+    const Text separator = Text::fromGbk(std::string(1, platform::directorySeparator()));
+    const Text directory = programDirectory();
+    return concat(directory, separator, name);
+}
+
+bool exists(const Text& path) {
+    if (path.empty())
+        return false;
+    const QFileInfo info(toNativePath(path));
+    return info.exists() || info.isSymLink();
+}
+
+bool removeFile(const Text& path) {
+    if (path.empty())
+        return false;
+    const QFileInfo info(toNativePath(path));
+    if (info.isDir())
+        return false;
+    return QFile::remove(info.filePath());
+}
+
+Bytes readWhole(const Text& path, std::int64_t maxBytes) {
+    if (path.empty())
+        return {};
+    QFile file(toNativePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // A directory opens on some systems; it has no bytes to give.
+    if (QFileInfo(file).isDir())
+        return {};
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return {};
+    Bytes bytes;
+    if (!file.isSequential() && size > 0) {
+        bytes.resize(size);
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 n = file.read(bytes.data() + done, size - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        bytes.resize(done); // a file that shrank while read gives what was there
+        return bytes;
+    }
+    // Size unknown in advance (a pipe, /proc): read in pieces up to the limit.
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        if (bytes.size() + n > maxBytes)
+            return {};
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+bool writeWhole(const Text& path, const Bytes& bytes) {
+    if (path.empty())
+        return false;
+    QFile file(toNativePath(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size();
+    return file.flush() && written;
+}
+
+} // namespace rt::files

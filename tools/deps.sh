@@ -1,0 +1,33 @@
+# Sourced by tools/run, tools/test and .ci/run: installs the Debian packages a step needs.
+# As root they are installed; otherwise the exact command is printed and the script stops.
+
+TESSIVO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
+  libjpeg62-turbo-dev libfluidsynth-dev libx11-dev"
+TESSIVO_RUN_PACKAGES="timgm6mb-soundfont fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei
+  fonts-liberation2 fonts-dejavu-core fontconfig"
+TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
+TESSIVO_TEST_PACKAGES="libbenchmark-dev"
+TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
+
+tessivo_need() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Tessivo needs these Debian packages. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    if [ -z "${TESSIVO_APT_UPDATED:-}" ]; then
+        apt-get update -qq >&2
+        TESSIVO_APT_UPDATED=1
+    fi
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
