@@ -1,10 +1,1 @@
-#include "resources/embedded.h"
-
-namespace tessivo::embedded {
-
-std::span<const unsigned char> resourcesVersion() {
-    static const unsigned char version[] = {1, 2, 0, 0};
-    return version;
-}
-
-} // namespace tessivo::embedded
+// The embedded bytes come from generated sources that each resources/*.cmake adds.
