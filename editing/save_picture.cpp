@@ -1,0 +1,7 @@
+#include "editing/handlers.h"
+
+namespace editing {
+
+void savePicture(ui::MainWindow&) {}
+
+} // namespace editing

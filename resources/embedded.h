@@ -1,0 +1,14 @@
+#pragma once
+// Bytes the executable carries in its constant data.
+#include <span>
+
+namespace tessivo::embedded {
+
+// The program icon: an ICO file with the four images of the window and the executable.
+std::span<const unsigned char> programIcon();
+// The canvas's first picture: a 400 x 268 baseline JPEG.
+std::span<const unsigned char> initialCanvasPicture();
+// The background tune: a Standard MIDI File.
+std::span<const unsigned char> backgroundTune();
+
+} // namespace tessivo::embedded
