@@ -41,6 +41,13 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const char* forma
         return Error::Corrupt;
     if (!withinLimits(image.width(), image.height()))
         return Error::TooLarge;
+    // The formats the canvas paints fastest; the same depth converts in place.
+    const QImage::Format wanted =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (image.format() != wanted)
+        image.convertTo(wanted);
+    if (image.isNull())
+        return Error::OutOfMemory;
     return image;
 }
 
