@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@ constexpr double kTimeGoal = 1.25;
 constexpr double kMemoryMargin = 0.10;
 
 std::string g_path;
+double g_ratio = 0;
 
 // Something like a photo: smooth gradients with fine noise, so the file has a photo's size.
 std::vector<unsigned char> makeJpeg() {
@@ -135,8 +137,34 @@ void BM_OpenHandler(benchmark::State& state) {
         double(rt::pictures::cacheCounts().decodes - decodesBefore) / double(state.iterations());
 }
 
+// Both in turn within each round, so that the load of a shared machine falls on both alike; the
+// ratio comes from here.
+void BM_OpenAgainstBareInTurn(benchmark::State& state) {
+    auto window = makeWindow();
+    if (!window) {
+        state.SkipWithError("no main window");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bare{}, open{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(bareDecode(g_path));
+        const auto middle = Clock::now();
+        openWithHandler(*window, g_path);
+        const auto end = Clock::now();
+        bare += middle - start;
+        open += end - middle;
+    }
+    const double bareSeconds = std::chrono::duration<double>(bare).count();
+    const double openSeconds = std::chrono::duration<double>(open).count();
+    state.counters["ratio"] = bareSeconds > 0 ? openSeconds / bareSeconds : 0;
+    g_ratio = state.counters["ratio"];
+}
+
 BENCHMARK(BM_BareLibjpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenHandler)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenAgainstBareInTurn)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // Keeps each benchmark's mean time for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -225,8 +253,9 @@ int main(int argc, char** argv) {
     std::printf("\nfile %.1f MB, decoded picture %.1f MB\n", double(jpeg.size()) / 1e6,
                 decodedBytes / 1e6);
     if (bare > 0 && open > 0)
-        std::printf("time: open handler / bare decode = %.3f (goal at most %.2f)\n", open / bare,
-                    kTimeGoal);
+        std::printf("time, one after the other: open handler / bare decode = %.3f\n", open / bare);
+    std::printf("time, in turn: open handler / bare decode = %.3f (goal at most %.2f)\n", g_ratio,
+                kTimeGoal);
     std::printf("peak memory growth: bare decode %.1f MB, open handler %.1f MB; budget %.1f MB "
                 "(picture + file + %.0f %%): %s\n",
                 double(barePeak) / 1e6, double(openPeak) / 1e6, budget / 1e6, kMemoryMargin * 100,

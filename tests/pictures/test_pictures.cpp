@@ -4,6 +4,7 @@
 #include "picture_fixtures.h"
 #include "runtime/core/bmp_loader.h"
 #include "runtime/core/files.h"
+#include "runtime/core/jpeg_decoder.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/picture_limits.h"
 #include "runtime/core/qt_image_formats.h"
@@ -135,6 +136,9 @@ void TestPictures::decodes_data() {
                                << kLossy;
     QTest::newRow("jpeg ycck") << fixtures::jpeg(photo, JpegKind::Ycck) << photo.size() << colours
                                << kLossy;
+    QTest::newRow("jpeg with a scan repeated, below the scan cap")
+        << fixtures::withLastScanRepeated(fixtures::jpeg(photo, JpegKind::Progressive), 10)
+        << photo.size() << colours << kLossy;
     QTest::newRow("bmp 24 bits") << fixtures::bmpByQt(small) << small.size() << colours << kExact;
     QTest::newRow("bmp 8 bits") << fixtures::bmpByQt(small.convertToFormat(QImage::Format_Indexed8))
                                 << small.size() << colours << kExact;
@@ -172,6 +176,9 @@ void TestPictures::decodes() {
     QVERIFY2(picture, picture ? "" : rt::toString(picture.error()));
     const QImage& image = *picture.value();
     QCOMPARE(image.size(), size);
+    // One of the two formats the canvas paints without converting.
+    QVERIFY(image.format() == QImage::Format_RGB32 ||
+            image.format() == QImage::Format_ARGB32_Premultiplied);
     const QPoint centres[4] = {{size.width() / 4, size.height() / 4},
                                {3 * size.width() / 4, size.height() / 4},
                                {size.width() / 4, 3 * size.height() / 4},
@@ -202,6 +209,11 @@ void TestPictures::refuses_data() {
         << fixtures::withJpegSize(jpeg, 20000, 20000) << rt::Error::TooLarge;
     QTest::newRow("jpeg claiming more than its bytes hold")
         << fixtures::withJpegSize(jpeg, 30000, 8000) << rt::Error::TooLarge;
+    const QByteArray progressive =
+        fixtures::jpeg(fixtures::quadrants(64, 32), JpegKind::Progressive);
+    QTest::newRow("jpeg of more scans than any real file")
+        << fixtures::withLastScanRepeated(progressive, rt::pictures::kMaxJpegScans)
+        << rt::Error::Corrupt;
     QTest::newRow("jpeg cut inside its header") << jpeg.left(100) << rt::Error::Corrupt;
     QTest::newRow("bmp over the pixel limit")
         << fixtures::bmpHeaderOnly(30000, 30000, 24) << rt::Error::TooLarge;
