@@ -51,6 +51,22 @@ QByteArray bytes(std::initializer_list<int> values) {
     return out;
 }
 
+// The CRC of PNG chunks.
+std::uint32_t crc32(const QByteArray& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(std::uint32_t value) {
+    return bytes(
+        {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
+}
+
 rt::Text textOf(const QString& path) {
     return rt::Text::fromQString(path);
 }
@@ -70,6 +86,7 @@ private slots:
     void refuses();
     void truncatedJpegShowsWhatDecodes();
     void iconShowsLargestDeepestImage();
+    void iconImageClaimingMoreThanItsBytesIsPassedOver();
     void sizeQueries_data();
     void sizeQueries();
     void threeReadsOfOneOpenCostOneDecode();
@@ -297,6 +314,19 @@ void TestPictures::iconShowsLargestDeepestImage() {
     QVERIFY(picture);
     QCOMPARE(picture.value()->size(), QSize(32, 32));
     QCOMPARE(picture.value()->pixel(24, 8), kQuadrantColours[1]);
+}
+
+void TestPictures::iconImageClaimingMoreThanItsBytesIsPassedOver() {
+    const QImage small = fixtures::quadrants(16, 16);
+    QByteArray content = fixtures::icon({{small, 32}, {small, 0}});
+    // The PNG image's header made to say 30000 × 8000, its checksum made to match.
+    const qsizetype ihdr = content.indexOf("IHDR") + 4;
+    content.replace(ihdr, 8, QByteArray("\x00\x00\x75\x30\x00\x00\x1F\x40", 8));
+    content.replace(ihdr + 13, 4, bigEndian(crc32(content.mid(ihdr - 4, 17))));
+    QCOMPARE(chooseIconImage(rt::asSpan(content)).value(), 0);
+    const Result<Picture> picture = decodeFresh(rt::asSpan(content));
+    QVERIFY(picture);
+    QCOMPARE(picture.value()->size(), QSize(16, 16));
 }
 
 void TestPictures::sizeQueries_data() {
