@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "runtime/core/platform.h"
 
 namespace rt::files {
 
-QString toNativePath(const Text& path) { return path.toQString(); }
+QString toNativePath(const Text& path) {
+    return path.toQString();
+}
 
 Text programDirectory() {
     const QString exe = platform::executablePath();
@@ -78,6 +81,40 @@ Bytes readWhole(const Text& path, std::int64_t maxBytes) {
         bytes.append(buffer, n);
     }
     return bytes;
+}
+
+static Status failed(WriteFailure* failure, WriteFailure::Cause cause, const QString& reason,
+                     Error error = Error::WriteFailed) {
+    if (failure)
+        *failure = WriteFailure{cause, reason};
+    return error;
+}
+
+static WriteFailure::Cause causeOfWriteError(QFileDevice::FileError error) {
+    // Qt reports a full device (ENOSPC) as a resource error.
+    return error == QFileDevice::ResourceError ? WriteFailure::Cause::DiskFull
+                                               : WriteFailure::Cause::NotWritten;
+}
+
+Status replaceWhole(const Text& path, const Bytes& bytes, WriteFailure* failure) {
+    if (path.empty())
+        return failed(failure, WriteFailure::Cause::NoName, {}, Error::NotFound);
+    QSaveFile file(toNativePath(path));
+    // Never fall back to writing over the target in place.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(failure, WriteFailure::Cause::NotCreated, file.errorString());
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError)
+        return failed(failure, causeOfWriteError(file.error()), file.errorString());
+    // The destructor discards the new file when commit has not succeeded.
+    if (!file.commit()) {
+        const QFileDevice::FileError error = file.error();
+        const WriteFailure::Cause cause = error == QFileDevice::RenameError
+                                              ? WriteFailure::Cause::NotReplaced
+                                              : causeOfWriteError(error);
+        return failed(failure, cause, file.errorString());
+    }
+    return success();
 }
 
 bool writeWhole(const Text& path, const Bytes& bytes) {

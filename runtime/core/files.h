@@ -2,6 +2,8 @@
 // File operations of the program. Paths are program texts; they become QStrings only here.
 #include <cstdint>
 
+#include <QString>
+
 #include "runtime/core/bytes.h"
 #include "runtime/core/result.h"
 #include "runtime/core/text.h"
@@ -23,6 +25,24 @@ bool removeFile(const Text& path);
 Bytes readWhole(const Text& path, std::int64_t maxBytes = kMaxReadBytes);
 // Creates or truncates the file and writes the bytes; true when all were written.
 bool writeWhole(const Text& path, const Bytes& bytes);
+
+// Why replacing a file failed: the step that failed and the system's own words for it.
+struct WriteFailure {
+    enum class Cause {
+        NoName,      // the path is empty
+        NotCreated,  // no new file could be made beside the target (missing folder, no rights)
+        NotWritten,  // the bytes could not all be written
+        DiskFull,    // the device has no room for them
+        NotReplaced, // the complete new file could not be moved over the target
+    };
+    Cause cause = Cause::NotWritten;
+    QString systemReason;
+};
+
+// Writes the bytes to a new file beside the target and moves it over the target only once it is
+// complete: a failure leaves an existing file exactly as it was and leaves no partial file.
+// Fails with WriteFailed (NotFound for an empty path); `failure`, when given, says why.
+Status replaceWhole(const Text& path, const Bytes& bytes, WriteFailure* failure = nullptr);
 
 QString toNativePath(const Text& path);
 

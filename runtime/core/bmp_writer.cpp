@@ -1,0 +1,155 @@
+#include "runtime/core/bmp_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace rt::bmp {
+
+namespace {
+
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint16_t kPlanes = 1;
+constexpr std::uint16_t kBitsPerPixel = 24;
+constexpr std::uint32_t kNoCompression = 0; // BI_RGB
+// Pictures in other formats are converted this many rows at a time, so the conversion never
+// needs a second full-size copy.
+constexpr int kConversionBand = 64;
+
+class LittleEndianWriter {
+public:
+    explicit LittleEndianWriter(char* out) : out_(reinterpret_cast<std::uint8_t*>(out)) {}
+    void u16(std::uint16_t value) {
+        *out_++ = static_cast<std::uint8_t>(value);
+        *out_++ = static_cast<std::uint8_t>(value >> 8);
+    }
+    void u32(std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            *out_++ = static_cast<std::uint8_t>(value >> shift);
+    }
+
+private:
+    std::uint8_t* out_;
+};
+
+void writeHeaders(char* out, std::uint32_t width, std::uint32_t height, std::uint32_t imageSize) {
+    LittleEndianWriter header(out);
+    header.u16(0x4D42); // "BM"
+    header.u32(static_cast<std::uint32_t>(kHeadersSize) + imageSize);
+    header.u16(0);                                        // reserved
+    header.u16(0);                                        // reserved
+    header.u32(static_cast<std::uint32_t>(kHeadersSize)); // offset of the pixel rows
+    header.u32(kInfoHeaderSize);
+    header.u32(width);
+    header.u32(height); // positive: bottom row first
+    header.u16(kPlanes);
+    header.u16(kBitsPerPixel);
+    header.u32(kNoCompression);
+    header.u32(imageSize);
+    header.u32(0); // horizontal resolution
+    header.u32(0); // vertical resolution
+    header.u32(0); // colours used
+    header.u32(0); // important colours
+}
+
+// QRgb is 0xAARRGGBB; the file wants blue, green, red.
+void storeRow(const QRgb* source, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const QRgb pixel = source[x];
+        out[0] = static_cast<std::uint8_t>(pixel);
+        out[1] = static_cast<std::uint8_t>(pixel >> 8);
+        out[2] = static_cast<std::uint8_t>(pixel >> 16);
+        out += 3;
+    }
+}
+
+void storeRgb888Row(const std::uint8_t* source, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        out[0] = source[2];
+        out[1] = source[1];
+        out[2] = source[0];
+        source += 3;
+        out += 3;
+    }
+}
+
+} // namespace
+
+std::int64_t rowLength(std::int64_t width) {
+    return (24 * width + 31) / 32 * 4;
+}
+
+std::optional<std::int64_t> fileSize(std::int64_t width, std::int64_t height) {
+    // Sides this large already overflow the 32-bit size field; checking them first keeps the
+    // multiplication far from the 64-bit range.
+    if (width < 0 || height < 0 || width > kMaxFileSize || height > kMaxFileSize)
+        return std::nullopt;
+    const std::int64_t imageSize = rowLength(width) * height;
+    if (imageSize > kMaxFileSize - kHeadersSize)
+        return std::nullopt;
+    return kHeadersSize + imageSize;
+}
+
+Result<Bytes> encode(const QImage& image) {
+    const int width = std::max(image.width(), 0);
+    const int height = std::max(image.height(), 0);
+    const auto total = fileSize(width, height);
+    if (!total || *total > std::int64_t{std::numeric_limits<qsizetype>::max()})
+        return Error::TooLarge;
+
+    Bytes bytes;
+    try {
+        bytes = Bytes(static_cast<qsizetype>(*total), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    const std::int64_t stride = rowLength(width);
+    writeHeaders(bytes.data(), static_cast<std::uint32_t>(width),
+                 static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(stride * height));
+
+    const std::size_t pixelBytes = std::size_t{3} * static_cast<std::size_t>(width);
+    const std::size_t padding = static_cast<std::size_t>(stride) - pixelBytes;
+    auto* rows = reinterpret_cast<std::uint8_t*>(bytes.data() + kHeadersSize);
+    // Row y of the picture is stored as row height - 1 - y of the file.
+    auto fileRow = [&](int y) { return rows + static_cast<std::size_t>(height - 1 - y) * stride; };
+    auto pad = [&](std::uint8_t* row) { std::memset(row + pixelBytes, 0, padding); };
+
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+        for (int y = 0; y < height; ++y) {
+            storeRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, fileRow(y));
+            pad(fileRow(y));
+        }
+        return bytes;
+    case QImage::Format_BGR888:
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(fileRow(y), image.constScanLine(y), pixelBytes);
+            pad(fileRow(y));
+        }
+        return bytes;
+    case QImage::Format_RGB888:
+        for (int y = 0; y < height; ++y) {
+            storeRgb888Row(image.constScanLine(y), width, fileRow(y));
+            pad(fileRow(y));
+        }
+        return bytes;
+    default:
+        break;
+    }
+
+    for (int top = 0; top < height; top += kConversionBand) {
+        const int bandHeight = std::min(kConversionBand, height - top);
+        const QImage band =
+            image.copy(0, top, width, bandHeight).convertToFormat(QImage::Format_RGB32);
+        if (band.isNull())
+            return Error::OutOfMemory;
+        for (int y = 0; y < bandHeight; ++y) {
+            storeRow(reinterpret_cast<const QRgb*>(band.constScanLine(y)), width, fileRow(top + y));
+            pad(fileRow(top + y));
+        }
+    }
+    return bytes;
+}
+
+} // namespace rt::bmp
