@@ -1,6 +1,7 @@
 #include "runtime/core/bmp_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -53,9 +54,22 @@ void writeHeaders(char* out, std::uint32_t width, std::uint32_t height, std::uin
     header.u32(0); // important colours
 }
 
-// QRgb is 0xAARRGGBB; the file wants blue, green, red.
+// QRgb is 0xAARRGGBB, in memory blue, green, red, alpha: the file wants the first three bytes of
+// each. Four pixels at a time become one 8-byte and one 4-byte store.
 void storeRow(const QRgb* source, int width, std::uint8_t* out) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= width; x += 4) {
+            const std::uint64_t p0 = source[x], p1 = source[x + 1], p2 = source[x + 2];
+            const std::uint32_t p3 = source[x + 3];
+            const std::uint64_t first = (p0 & 0xFFFFFF) | ((p1 & 0xFFFFFF) << 24) | (p2 << 48);
+            const std::uint32_t second = static_cast<std::uint32_t>((p2 >> 16) & 0xFF) | (p3 << 8);
+            std::memcpy(out, &first, sizeof first);
+            std::memcpy(out + 8, &second, sizeof second);
+            out += 12;
+        }
+    }
+    for (; x < width; ++x) {
         const QRgb pixel = source[x];
         out[0] = static_cast<std::uint8_t>(pixel);
         out[1] = static_cast<std::uint8_t>(pixel >> 8);
@@ -91,64 +105,76 @@ std::optional<std::int64_t> fileSize(std::int64_t width, std::int64_t height) {
     return kHeadersSize + imageSize;
 }
 
-Result<Bytes> encode(const QImage& image) {
-    const int width = std::max(image.width(), 0);
-    const int height = std::max(image.height(), 0);
+std::optional<Bytes> headers(std::int64_t width, std::int64_t height) {
+    const auto total = fileSize(width, height);
+    if (!total)
+        return std::nullopt;
+    Bytes bytes(kHeadersSize, Qt::Uninitialized);
+    writeHeaders(bytes.data(), static_cast<std::uint32_t>(width),
+                 static_cast<std::uint32_t>(height),
+                 static_cast<std::uint32_t>(*total - kHeadersSize));
+    return bytes;
+}
+
+Status storeRows(const QImage& picture, std::uint8_t* out) {
+    const int width = std::max(picture.width(), 0);
+    const int height = std::max(picture.height(), 0);
+    const auto stride = static_cast<std::size_t>(rowLength(width));
+    const std::size_t pixelBytes = std::size_t{3} * static_cast<std::size_t>(width);
+    // Row y of the picture is row height - 1 - y of the file.
+    auto fileRow = [&](int y) {
+        std::uint8_t* row = out + static_cast<std::size_t>(height - 1 - y) * stride;
+        std::memset(row + pixelBytes, 0, stride - pixelBytes);
+        return row;
+    };
+
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+        for (int y = 0; y < height; ++y)
+            storeRow(reinterpret_cast<const QRgb*>(picture.constScanLine(y)), width, fileRow(y));
+        return success();
+    case QImage::Format_BGR888:
+        for (int y = 0; y < height; ++y)
+            std::memcpy(fileRow(y), picture.constScanLine(y), pixelBytes);
+        return success();
+    case QImage::Format_RGB888:
+        for (int y = 0; y < height; ++y)
+            storeRgb888Row(picture.constScanLine(y), width, fileRow(y));
+        return success();
+    default:
+        break;
+    }
+    for (int top = 0; top < height; top += kConversionBand) {
+        const int bandHeight = std::min(kConversionBand, height - top);
+        const QImage band =
+            picture.copy(0, top, width, bandHeight).convertToFormat(QImage::Format_RGB32);
+        if (band.isNull())
+            return Error::OutOfMemory;
+        for (int y = 0; y < bandHeight; ++y)
+            storeRow(reinterpret_cast<const QRgb*>(band.constScanLine(y)), width, fileRow(top + y));
+    }
+    return success();
+}
+
+Result<Bytes> encode(const QImage& picture) {
+    const int width = std::max(picture.width(), 0);
+    const int height = std::max(picture.height(), 0);
     const auto total = fileSize(width, height);
     if (!total || *total > std::int64_t{std::numeric_limits<qsizetype>::max()})
         return Error::TooLarge;
-
     Bytes bytes;
     try {
         bytes = Bytes(static_cast<qsizetype>(*total), Qt::Uninitialized);
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }
-    const std::int64_t stride = rowLength(width);
     writeHeaders(bytes.data(), static_cast<std::uint32_t>(width),
-                 static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(stride * height));
-
-    const std::size_t pixelBytes = std::size_t{3} * static_cast<std::size_t>(width);
-    const std::size_t padding = static_cast<std::size_t>(stride) - pixelBytes;
-    auto* rows = reinterpret_cast<std::uint8_t*>(bytes.data() + kHeadersSize);
-    // Row y of the picture is stored as row height - 1 - y of the file.
-    auto fileRow = [&](int y) { return rows + static_cast<std::size_t>(height - 1 - y) * stride; };
-    auto pad = [&](std::uint8_t* row) { std::memset(row + pixelBytes, 0, padding); };
-
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-        for (int y = 0; y < height; ++y) {
-            storeRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, fileRow(y));
-            pad(fileRow(y));
-        }
-        return bytes;
-    case QImage::Format_BGR888:
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(fileRow(y), image.constScanLine(y), pixelBytes);
-            pad(fileRow(y));
-        }
-        return bytes;
-    case QImage::Format_RGB888:
-        for (int y = 0; y < height; ++y) {
-            storeRgb888Row(image.constScanLine(y), width, fileRow(y));
-            pad(fileRow(y));
-        }
-        return bytes;
-    default:
-        break;
-    }
-
-    for (int top = 0; top < height; top += kConversionBand) {
-        const int bandHeight = std::min(kConversionBand, height - top);
-        const QImage band =
-            image.copy(0, top, width, bandHeight).convertToFormat(QImage::Format_RGB32);
-        if (band.isNull())
-            return Error::OutOfMemory;
-        for (int y = 0; y < bandHeight; ++y) {
-            storeRow(reinterpret_cast<const QRgb*>(band.constScanLine(y)), width, fileRow(top + y));
-            pad(fileRow(top + y));
-        }
-    }
+                 static_cast<std::uint32_t>(height),
+                 static_cast<std::uint32_t>(*total - kHeadersSize));
+    const Status stored =
+        storeRows(picture, reinterpret_cast<std::uint8_t*>(bytes.data() + kHeadersSize));
+    if (!stored)
+        return stored.error();
     return bytes;
 }
 

@@ -22,6 +22,15 @@ std::int64_t rowLength(std::int64_t width);
 // file would not fit the format's 32-bit fields.
 std::optional<std::int64_t> fileSize(std::int64_t width, std::int64_t height);
 
+// The 54 header bytes of a file for a picture of that size; nothing over the format's limits.
+std::optional<Bytes> headers(std::int64_t width, std::int64_t height);
+
+// The picture's rows as the file stores them: bottom row first, blue-green-red, each padded to
+// rowLength(width) with zeros. `out` holds height * rowLength(width) bytes. Pictures in formats
+// other than RGB32, RGB888 and BGR888 are converted a band at a time; fails with OutOfMemory
+// when a band cannot be had.
+Status storeRows(const QImage& picture, std::uint8_t* out);
+
 // The complete file for a picture of any format, converted to 24 bits as Qt converts to RGB32
 // (alpha is dropped). A picture of no area gives the headers alone. Fails with TooLarge over the
 // format's limits and OutOfMemory when the bytes cannot be had.

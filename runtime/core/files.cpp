@@ -83,38 +83,55 @@ Bytes readWhole(const Text& path, std::int64_t maxBytes) {
     return bytes;
 }
 
-static Status failed(WriteFailure* failure, WriteFailure::Cause cause, const QString& reason,
-                     Error error = Error::WriteFailed) {
-    if (failure)
-        *failure = WriteFailure{cause, reason};
-    return error;
-}
-
 static WriteFailure::Cause causeOfWriteError(QFileDevice::FileError error) {
     // Qt reports a full device (ENOSPC) as a resource error.
     return error == QFileDevice::ResourceError ? WriteFailure::Cause::DiskFull
                                                : WriteFailure::Cause::NotWritten;
 }
 
-Status replaceWhole(const Text& path, const Bytes& bytes, WriteFailure* failure) {
-    if (path.empty())
-        return failed(failure, WriteFailure::Cause::NoName, {}, Error::NotFound);
-    QSaveFile file(toNativePath(path));
-    // Never fall back to writing over the target in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(failure, WriteFailure::Cause::NotCreated, file.errorString());
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError)
-        return failed(failure, causeOfWriteError(file.error()), file.errorString());
-    // The destructor discards the new file when commit has not succeeded.
-    if (!file.commit()) {
-        const QFileDevice::FileError error = file.error();
-        const WriteFailure::Cause cause = error == QFileDevice::RenameError
-                                              ? WriteFailure::Cause::NotReplaced
-                                              : causeOfWriteError(error);
-        return failed(failure, cause, file.errorString());
+Replacement::Replacement(const Text& path) {
+    if (path.empty()) {
+        failure_ = WriteFailure{WriteFailure::Cause::NoName, {}};
+        return;
     }
-    return success();
+    file_ = std::make_unique<QSaveFile>(toNativePath(path));
+    // Never fall back to writing over the target in place.
+    file_->setDirectWriteFallback(false);
+    if (!file_->open(QIODevice::WriteOnly))
+        failure_ = WriteFailure{WriteFailure::Cause::NotCreated, file_->errorString()};
+}
+
+// QSaveFile's destructor discards the new file unless commit succeeded.
+Replacement::~Replacement() = default;
+
+bool Replacement::append(const char* data, qsizetype size) {
+    if (failure_)
+        return false;
+    if (file_->write(data, size) != size || file_->error() != QFileDevice::NoError) {
+        failure_ = WriteFailure{causeOfWriteError(file_->error()), file_->errorString()};
+        return false;
+    }
+    return true;
+}
+
+Status Replacement::commit(WriteFailure* failure) {
+    if (!failure_ && !file_->commit()) {
+        const QFileDevice::FileError error = file_->error();
+        failure_ = WriteFailure{error == QFileDevice::RenameError ? WriteFailure::Cause::NotReplaced
+                                                                  : causeOfWriteError(error),
+                                file_->errorString()};
+    }
+    if (!failure_)
+        return success();
+    if (failure)
+        *failure = *failure_;
+    return failure_->cause == WriteFailure::Cause::NoName ? Error::NotFound : Error::WriteFailed;
+}
+
+Status replaceWhole(const Text& path, const Bytes& bytes, WriteFailure* failure) {
+    Replacement file(path);
+    file.append(bytes);
+    return file.commit(failure);
 }
 
 bool writeWhole(const Text& path, const Bytes& bytes) {

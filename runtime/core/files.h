@@ -1,8 +1,12 @@
 #pragma once
 // File operations of the program. Paths are program texts; they become QStrings only here.
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include <QString>
+
+class QSaveFile;
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/result.h"
@@ -43,6 +47,27 @@ struct WriteFailure {
 // complete: a failure leaves an existing file exactly as it was and leaves no partial file.
 // Fails with WriteFailed (NotFound for an empty path); `failure`, when given, says why.
 Status replaceWhole(const Text& path, const Bytes& bytes, WriteFailure* failure = nullptr);
+
+// A file replaced piece by piece, with the guarantees of replaceWhole: the pieces go to a new file
+// beside the target, which takes the target's place only on a successful commit. Dropped without
+// one, it leaves the target as it was and no new file behind.
+class Replacement {
+public:
+    explicit Replacement(const Text& path);
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // False once anything has failed; pieces after a failure are not written.
+    bool append(const char* data, qsizetype size);
+    bool append(const Bytes& bytes) { return append(bytes.constData(), bytes.size()); }
+    // Fails with WriteFailed (NotFound for an empty path); `failure`, when given, says why.
+    Status commit(WriteFailure* failure = nullptr);
+
+private:
+    std::unique_ptr<QSaveFile> file_;
+    std::optional<WriteFailure> failure_;
+};
 
 QString toNativePath(const Text& path);
 

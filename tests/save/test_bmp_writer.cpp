@@ -97,6 +97,7 @@ void TestBmpWriter::layout() {
     const auto h = readHeaders(bytes);
     QVERIFY(h);
     QCOMPARE(bytes.left(2), QByteArray("BM"));
+    QCOMPARE(rt::bmp::headers(width, height).value_or(QByteArray()), bytes.left(54));
     QCOMPARE(h->fileSize, 54 + imageSize);
     QCOMPARE(h->reserved1, 0);
     QCOMPARE(h->reserved2, 0);

@@ -72,6 +72,8 @@ private slots:
     void replacesExistingFileWhole();
     void failurePartWayKeepsOldFile_data();
     void failurePartWayKeepsOldFile();
+    void piecesMakeTheWholeFile();
+    void droppedWithoutCommitKeepsOldFile();
     void failureToCreate_data();
     void failureToCreate();
     void emptyNameIsRefused();
@@ -105,14 +107,18 @@ void TestReplaceWhole::replacesExistingFileWhole() {
 void TestReplaceWhole::failurePartWayKeepsOldFile_data() {
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<bool>("targetExists");
-    QTest::newRow("over an existing file, fails after 1000 bytes") << 1000LL << true;
-    QTest::newRow("over an existing file, fails at once") << 0LL << true;
-    QTest::newRow("new file, fails after 4096 bytes") << 4096LL << false;
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("over an existing file, fails after 1000 bytes") << 1000LL << true << 1;
+    QTest::newRow("over an existing file, fails at once") << 0LL << true << 1;
+    QTest::newRow("new file, fails after 4096 bytes") << 4096LL << false << 1;
+    QTest::newRow("in pieces, fails in the third") << 250000LL << true << 3;
+    QTest::newRow("in small pieces, fails in a later one") << 100000LL << true << 300;
 }
 
 void TestReplaceWhole::failurePartWayKeepsOldFile() {
     QFETCH(qint64, limit);
     QFETCH(bool, targetExists);
+    QFETCH(int, pieces);
     const QString target = folder_->filePath(QStringLiteral("old.jpg"));
     const QByteArray old = QByteArrayLiteral("the picture the user already had");
     if (targetExists)
@@ -123,7 +129,12 @@ void TestReplaceWhole::failurePartWayKeepsOldFile() {
     {
         FileSizeLimit limited{rlim_t(limit)};
         QVERIFY(limited.active());
-        status = rt::files::replaceWhole(pathText(target), newContent(300000), &failure);
+        const QByteArray bytes = newContent(300000);
+        rt::files::Replacement file(pathText(target));
+        const qsizetype pieceSize = bytes.size() / pieces;
+        for (int i = 0; i < pieces; ++i)
+            file.append(bytes.constData() + i * pieceSize, pieceSize);
+        status = file.commit(&failure);
     }
     QVERIFY(!status.ok());
     QCOMPARE(status.error(), rt::Error::WriteFailed);
@@ -135,6 +146,33 @@ void TestReplaceWhole::failurePartWayKeepsOldFile() {
     } else {
         QCOMPARE(entriesOf(folder_->path()), QStringList());
     }
+}
+
+void TestReplaceWhole::piecesMakeTheWholeFile() {
+    const QString target = folder_->filePath(QStringLiteral("a.jpg"));
+    putFile(target, newContent(1000));
+    const QByteArray bytes = newContent(70000);
+    {
+        rt::files::Replacement file(pathText(target));
+        QVERIFY(file.append(bytes.left(54)));
+        QVERIFY(file.append(bytes.mid(54, 30000)));
+        QVERIFY(file.append(bytes.mid(30054)));
+        QVERIFY(file.commit().ok());
+    }
+    QCOMPARE(contentOf(target), bytes);
+    QCOMPARE(entriesOf(folder_->path()), QStringList{QStringLiteral("a.jpg")});
+}
+
+void TestReplaceWhole::droppedWithoutCommitKeepsOldFile() {
+    const QString target = folder_->filePath(QStringLiteral("a.jpg"));
+    const QByteArray old = QByteArrayLiteral("kept as it was");
+    putFile(target, old);
+    {
+        rt::files::Replacement file(pathText(target));
+        QVERIFY(file.append(newContent(200000)));
+    }
+    QCOMPARE(contentOf(target), old);
+    QCOMPARE(entriesOf(folder_->path()), QStringList{QStringLiteral("a.jpg")});
 }
 
 void TestReplaceWhole::failureToCreate_data() {
