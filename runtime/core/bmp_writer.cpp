@@ -6,6 +6,11 @@
 #include <limits>
 #include <new>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TESSIVO_BMP_SSSE3 1
+#endif
+
 namespace rt::bmp {
 
 namespace {
@@ -56,8 +61,7 @@ void writeHeaders(char* out, std::uint32_t width, std::uint32_t height, std::uin
 
 // QRgb is 0xAARRGGBB, in memory blue, green, red, alpha: the file wants the first three bytes of
 // each. Four pixels at a time become one 8-byte and one 4-byte store.
-void storeRow(const QRgb* source, int width, std::uint8_t* out) {
-    int x = 0;
+void storeRowPortable(const QRgb* source, int x, int width, std::uint8_t* out) {
     if constexpr (std::endian::native == std::endian::little) {
         for (; x + 4 <= width; x += 4) {
             const std::uint64_t p0 = source[x], p1 = source[x + 1], p2 = source[x + 2];
@@ -76,6 +80,34 @@ void storeRow(const QRgb* source, int width, std::uint8_t* out) {
         out[2] = static_cast<std::uint8_t>(pixel >> 16);
         out += 3;
     }
+}
+
+#ifdef TESSIVO_BMP_SSSE3
+// One shuffle drops the alpha bytes of four pixels. Each 16-byte store fills 12 bytes and spills
+// 4 that the next store overwrites, so it runs only while the row has room for the spill: rows
+// before it in the buffer are already stored.
+__attribute__((target("ssse3"))) int storeRowSsse3(const QRgb* source, int width,
+                                                   std::uint8_t* out) {
+    const __m128i dropAlpha = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, dropAlpha));
+        out += 12;
+    }
+    return x;
+}
+
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+void storeRow(const QRgb* source, int width, std::uint8_t* out) {
+    int x = 0;
+#ifdef TESSIVO_BMP_SSSE3
+    if (kHasSsse3)
+        x = storeRowSsse3(source, width, out);
+#endif
+    storeRowPortable(source, x, width, out + std::size_t{3} * static_cast<std::size_t>(x));
 }
 
 void storeRgb888Row(const std::uint8_t* source, int width, std::uint8_t* out) {
