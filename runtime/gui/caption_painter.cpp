@@ -33,13 +33,7 @@ QString withLineSeparators(const QString& text) {
 
 } // namespace
 
-QColor colourOf(std::uint32_t colourValue) {
-    return QColor(static_cast<int>(colourValue & 0xFFu),
-                  static_cast<int>((colourValue >> 8) & 0xFFu),
-                  static_cast<int>((colourValue >> 16) & 0xFFu));
-}
-
-void paintCaption(QPainter& painter, const QRect& rect, const Text& text, std::uint32_t colourValue,
+void paintCaption(QPainter& painter, const QRect& rect, const Text& text, ColourValue colour,
                   const std::optional<FontDescription>& font) {
     if (text.empty() || rect.isEmpty()) {
         return;
@@ -50,7 +44,7 @@ void paintCaption(QPainter& painter, const QRect& rect, const Text& text, std::u
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setFont(made ? *made : defaultInterfaceFont());
-    painter.setPen(colourOf(colourValue));
+    painter.setPen(toQColor(colour));
     painter.setBrush(Qt::NoBrush);
     painter.setBackgroundMode(Qt::TransparentMode);
     QRect layoutRect = rect;

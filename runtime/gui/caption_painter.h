@@ -1,21 +1,17 @@
 #pragma once
 // The one drawing of a caption, shared by the caption widget and the canvas snapshot so that the
 // screen and a saved picture show the same pixels.
-#include <cstdint>
 #include <optional>
 
-#include <QColor>
 #include <QRect>
 
 #include "runtime/core/text.h"
 #include "runtime/gui/font_description.h"
+#include "runtime/gui/values.h"
 
 class QPainter;
 
 namespace rt::gui {
-
-// Colour value 0x00BBGGRR; the top byte is not used.
-QColor colourOf(std::uint32_t colourValue);
 
 // Draws only the glyphs of the text in the colour, inside the rectangle given in the painter's
 // coordinates: lines start at "\r\n", wrap at word boundaries at the rectangle's width, left-

@@ -36,7 +36,7 @@ QImage drawnPlainly(const QString& text, QRect rect) {
     QImage image = paper();
     QPainter painter(&image);
     painter.setFont(rt::gui::defaultInterfaceFont());
-    painter.setPen(rt::gui::colourOf(kInitialColour));
+    painter.setPen(rt::gui::toQColor(kInitialColour));
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
     return image;
 }
@@ -93,13 +93,13 @@ void TestCaptionPainter::initTestCase() {
 }
 
 void TestCaptionPainter::colourValueIsBlueGreenRed() {
-    QCOMPARE(rt::gui::colourOf(0x00336699), QColor(0x99, 0x66, 0x33));
-    QCOMPARE(rt::gui::colourOf(0xFF000080), QColor(128, 0, 0));
+    QCOMPARE(rt::gui::toQColor(0x00336699), QColor(0x99, 0x66, 0x33));
+    QCOMPARE(rt::gui::toQColor(0xFF000080), QColor(128, 0, 0));
 }
 
 void TestCaptionPainter::glyphsOnlyInTheColourAndInsideTheRectangle() {
     const std::uint32_t colour = 0x00C08020; // red 0x20, green 0x80, blue 0xC0
-    const QColor ink = rt::gui::colourOf(colour);
+    const QColor ink = rt::gui::toQColor(colour);
     const QRect rect(30, 20, 120, 40);
     const QString text =
         QString::fromUtf8("WWWWWWWWWWWW 这里写入图片要加的内容\r\n\r\n  可以拉住本控键"
