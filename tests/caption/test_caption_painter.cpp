@@ -224,10 +224,15 @@ void TestCaptionPainter::fontThatCannotBeMadeDrawsTheDefaultFont() {
 void TestCaptionPainter::describedStylesChangeTheGlyphs() {
     const QString text = QString::fromUtf8("这里写入 Abc");
     const QImage plain = painted(text);
-    for (int member : {FontDescription::kBold, FontDescription::kItalic,
-                       FontDescription::kUnderline, FontDescription::kStrikeOut}) {
+    constexpr int kTenDegrees = 100;
+    const std::pair<int, int> changes[] = {{FontDescription::kBold, 1},
+                                           {FontDescription::kItalic, 1},
+                                           {FontDescription::kUnderline, 1},
+                                           {FontDescription::kStrikeOut, 1},
+                                           {FontDescription::kAngle, kTenDegrees}};
+    for (const auto& [member, value] : changes) {
         FontDescription styled = FontDescription::ofDefaultInterfaceFont();
-        styled.setMember(member, 1);
+        styled.setMember(member, value);
         QVERIFY2(painted(text, kCaptionRect, kInitialColour, styled) != plain,
                  qPrintable(QString::number(member)));
     }
