@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,10 +23,11 @@ namespace {
 
 constexpr QSize kSmallPicture(400, 268);
 constexpr QSize kLargePicture(6000, 4000);
-// Room the window keeps around the canvas: the tool area above, margins at the sides.
-constexpr int kWindowExtraWidth = 48;
-constexpr int kWindowExtraHeight = 223;
+// The window around the canvas as opening a picture sizes it: the tool area above, margins.
+constexpr int kWindowExtraWidth = 40;
+constexpr int kWindowExtraHeight = 225;
 constexpr int kExposeTimeoutMs = 5000;
+const char* const kMedianCounter = "median_keystroke_us";
 
 QByteArray bmpOf(QSize size) {
     QImage image(size, QImage::Format_RGB32);
@@ -51,8 +53,8 @@ std::unique_ptr<ui::MainWindow> windowWithPicture(QSize pictureSize) {
     window->画板1->setBackgroundPicture(bmpOf(pictureSize));
     window->画板1->setOuterWidth(pictureSize.width());
     window->画板1->setOuterHeight(pictureSize.height());
-    window->window->resize(pictureSize.width() + kWindowExtraWidth,
-                           pictureSize.height() + kWindowExtraHeight);
+    window->window->setOuterWidth(pictureSize.width() + kWindowExtraWidth);
+    window->window->setOuterHeight(pictureSize.height() + kWindowExtraHeight);
     QElapsedTimer clock;
     clock.start();
     while (!window->window->windowHandle()->isExposed() && clock.elapsed() < kExposeTimeoutMs)
@@ -78,7 +80,10 @@ void keystroke(benchmark::State& state, QSize pictureSize) {
     QWidget* editor = window->编辑框1->editor();
     editor->setFocus();
     bool typed = false;
+    std::vector<double> keystrokeTimes;
+    QElapsedTimer clock;
     for (auto _ : state) {
+        clock.start();
         if (typed)
             sendKey(editor, Qt::Key_Backspace, QString());
         else
@@ -86,6 +91,14 @@ void keystroke(benchmark::State& state, QSize pictureSize) {
         typed = !typed;
         // The edit box paints itself later; the keystroke is finished once it has.
         QCoreApplication::processEvents();
+        keystrokeTimes.push_back(static_cast<double>(clock.nsecsElapsed()) / 1000.0);
+    }
+    // A keystroke that another process preempted says nothing about ours: the median one does.
+    if (!keystrokeTimes.empty()) {
+        auto middle =
+            keystrokeTimes.begin() + static_cast<std::ptrdiff_t>(keystrokeTimes.size() / 2);
+        std::nth_element(keystrokeTimes.begin(), middle, keystrokeTimes.end());
+        state.counters[kMedianCounter] = *middle;
     }
     state.SetLabel(std::to_string(pictureSize.width()) + "x" +
                    std::to_string(pictureSize.height()));
@@ -99,15 +112,18 @@ public:
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
                 !run.error_occurred)
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                if (const auto median = run.counters.find(kMedianCounter);
+                    median != run.counters.end())
+                    times_[run.run_name.function_name] = median->second.value;
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const auto small = times_.find("keystroke/small_picture");
         const auto large = times_.find("keystroke/large_picture");
         if (small != times_.end() && large != times_.end() && small->second > 0)
-            GetOutputStream() << "large / small picture, fastest repetitions: "
-                              << large->second / small->second << " (goal at most 1.2)\n";
+            GetOutputStream()
+                << "large / small picture, median keystrokes of the fastest repetition: "
+                << large->second / small->second << " (goal at most 1.2)\n";
     }
 
 private:

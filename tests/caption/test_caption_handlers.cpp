@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -80,6 +81,16 @@ QImage composed(ui::MainWindow& w) {
     w.画板1->render(painter, image.rect());
     w.透明标签1->render(painter, w.透明标签1->geometry());
     return image;
+}
+
+// What the screen holds for the canvas now, as painted so far: a fresh rendering would hide
+// traces an incomplete redraw left behind.
+QImage onScreen(ui::MainWindow& w) {
+    QWidget* top = w.window.get();
+    const QPoint at = w.画板1->mapTo(top, QPoint(0, 0));
+    const QPixmap shot = top->screen()->grabWindow(top->winId(), at.x(), at.y(), w.画板1->width(),
+                                                   w.画板1->height());
+    return shot.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QImage canvasAlone(ui::MainWindow& w) {
@@ -236,7 +247,7 @@ void TestCaptionHandlers::startsAsTheLayoutSays() {
     // The lists show an entry of their own, which the caption has not taken.
     QCOMPARE(w_->组合框2->currentText().toQString(), utf8("10"));
     QCOMPARE(layoutEditText_, QString(layoutCaptionText_).replace("\r\n\r\nmsn:", "\r\n\r\n msn:"));
-    QCOMPARE(testsupport::grabExact(*w_->画板1), composed(*w_));
+    QCOMPARE(onScreen(*w_), composed(*w_));
 }
 
 void TestCaptionHandlers::followsTheToolControls_data() {
@@ -337,7 +348,7 @@ void TestCaptionHandlers::followsTheToolControls() {
     QCOMPARE(label->pos(), expected.topLeft);
     QCOMPARE(label->size(), kHomeRect.size());
     // What the canvas shows is exactly its picture with the caption drawn once over it.
-    QCOMPARE(testsupport::grabExact(*w_->画板1), composed(*w_));
+    QCOMPARE(onScreen(*w_), composed(*w_));
 }
 
 void TestCaptionHandlers::glyphsInTheChosenColourOnlyInsideTheRectangle() {
@@ -349,7 +360,7 @@ void TestCaptionHandlers::glyphsInTheChosenColourOnlyInsideTheRectangle() {
     const QRect rect = w_->透明标签1->geometry();
     QCOMPARE(rect.topLeft(), QPoint(106, 168));
 
-    const QImage shown = testsupport::grabExact(*w_->画板1);
+    const QImage shown = onScreen(*w_);
     const QImage beneath = canvasAlone(*w_);
     const QColor ink = rt::gui::toQColor(chosen);
     int inkPixels = 0;
@@ -390,7 +401,7 @@ void TestCaptionHandlers::ampersandsOnTheCanvas() {
     QFETCH(QString, drawnAs);
     QFETCH(bool, underlined);
     perform(replaceText(typed));
-    const QImage shown = testsupport::grabExact(*w_->画板1);
+    const QImage shown = onScreen(*w_);
 
     // The same letters drawn plainly by Qt, with an underline where the ampersand asks for one.
     QImage plain = canvasAlone(*w_);
@@ -418,7 +429,7 @@ void TestCaptionHandlers::ampersandsOnTheCanvas() {
 
 void TestCaptionHandlers::keystrokeRedrawsOnlyTheCaptionRectangleAtOnce() {
     QCoreApplication::processEvents();
-    const QImage before = testsupport::grabExact(*w_->画板1);
+    const QImage before = onScreen(*w_);
     PaintRecorder recorder(w_->画板1);
     QTest::keyClick(w_->编辑框1->editor(), Qt::Key_Delete);
     // Painted before the keystroke's handling returned, and nothing outside the caption.
@@ -426,7 +437,7 @@ void TestCaptionHandlers::keystrokeRedrawsOnlyTheCaptionRectangleAtOnce() {
     QCOMPARE(recorder.painted.subtracted(QRegion(kHomeRect)), QRegion());
     QCoreApplication::processEvents();
     QCOMPARE(recorder.painted.subtracted(QRegion(kHomeRect)), QRegion());
-    QVERIFY(testsupport::grabExact(*w_->画板1) != before);
+    QVERIFY(onScreen(*w_) != before);
 }
 
 void TestCaptionHandlers::resetMovesAcrossThenDown() {
@@ -452,7 +463,7 @@ void TestCaptionHandlers::resetMovesAcrossThenDown() {
                                  .united(QRect({6, 108}, kHomeRect.size()))
                                  .united(kHomeRect);
     QCOMPARE(recorder.painted.subtracted(involved), QRegion());
-    QCOMPARE(testsupport::grabExact(*w_->画板1), composed(*w_));
+    QCOMPARE(onScreen(*w_), composed(*w_));
 }
 
 void TestCaptionHandlers::secondPressOfADoubleClickStartsNoDrag() {
