@@ -18,7 +18,13 @@ namespace rt::gui {
 // aligned from its top-left corner; "&x" draws an underlined x and "&&" one ampersand. Without a
 // font description, or when no font can be made from it, the default interface font is used.
 // The painter's state is left as it was.
-void paintCaption(QPainter& painter, const QRect& rect, const Text& text, std::uint32_t colourValue,
+void paintCaption(QPainter& painter, const QRect& rect, const Text& text, ColourValue colour,
                   const std::optional<FontDescription>& font);
+
+// The part of the rectangle that paintCaption may change for this text and font: where its lines
+// lie, widened for glyphs that reach past their advance (italics, heavy faces, underlines).
+// Redrawing it is enough to replace one caption by another. Empty for an empty text.
+QRect captionBounds(const QRect& rect, const Text& text,
+                    const std::optional<FontDescription>& font);
 
 } // namespace rt::gui

@@ -15,21 +15,27 @@ TransparentLabel::TransparentLabel(QWidget* parent) : QWidget(parent) {
     trackPointerMessages();
 }
 
-// repaint() on a label that is not opaque first paints what lies beneath its rectangle, so
-// nothing of the former caption stays.
+// repaint() on a label that is not opaque first paints what lies beneath the region, so nothing
+// of the former caption stays.
+void TransparentLabel::redrawCaption() {
+    const QRect before = drawnBounds_;
+    drawnBounds_ = captionBounds(rect(), text_, fontDescription_);
+    repaint(QRegion(before).united(drawnBounds_));
+}
+
 void TransparentLabel::setText(const Text& text) {
     text_ = text;
-    repaint();
+    redrawCaption();
 }
 
 void TransparentLabel::setTextColour(ColourValue colour) {
     textColour_ = colour;
-    repaint();
+    repaint(drawnBounds_);
 }
 
 void TransparentLabel::setFontDescription(const FontDescription& description) {
     fontDescription_ = description;
-    repaint();
+    redrawCaption();
 }
 
 void TransparentLabel::setFontMember(int index, std::int32_t value) {
@@ -61,6 +67,10 @@ void TransparentLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         emit leftButtonPressed(event->position().toPoint(), event->modifiers());
     event->accept();
+}
+
+void TransparentLabel::resizeEvent(QResizeEvent*) {
+    drawnBounds_ = captionBounds(rect(), text_, fontDescription_);
 }
 
 // The second press of a double-click is no press of its own.

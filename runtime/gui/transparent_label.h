@@ -1,7 +1,8 @@
 #pragma once
 // A label that draws only its glyphs, word-wrapped from the top-left corner, over whatever lies
 // beneath it (the canvas). A left press anywhere in its rectangle is reported. Every change is
-// on the screen when its setter returns, and redraws only the label's rectangles.
+// on the screen when its setter returns and redraws no more than the label's rectangles: a new
+// text, font or colour only where the former and the new caption lie.
 #include <cstdint>
 #include <optional>
 
@@ -47,11 +48,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Repaints, now, what lies beneath the former and the new caption, then the caption.
+    void redrawCaption();
+
     Text text_;
     ColourValue textColour_ = 0;
     std::optional<FontDescription> fontDescription_;
+    QRect drawnBounds_; // where the caption on the screen may have glyphs
 };
 
 } // namespace rt::gui

@@ -280,6 +280,13 @@ void TestCaptionHandlers::followsTheToolControls_data() {
     sizeAgain.emHeight = 11;
     QTest::newRow("size after face") << Actions{face("黑体"), size("8")} << sizeAgain;
 
+    Caption shrunk;
+    shrunk.hasFont = true;
+    shrunk.italic = true;
+    shrunk.emHeight = 11;
+    QTest::newRow("large italic caption shrunk leaves no trace")
+        << Actions{size("60"), box(2), size("8")} << shrunk;
+
     Caption bold;
     bold.hasFont = true;
     bold.weight = 700;
