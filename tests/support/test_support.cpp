@@ -19,8 +19,10 @@ namespace {
 
 constexpr int kPollIntervalMs = 10;
 
+} // namespace
+
 // Polls for the active modal widget until act() takes it, or the time is up.
-Answered whenModal(std::function<bool(QWidget*)> act) {
+Answered onNextModal(std::function<bool(QWidget*)> act) {
     auto answered = std::make_shared<bool>(false);
     auto* timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
@@ -43,8 +45,6 @@ Answered whenModal(std::function<bool(QWidget*)> act) {
     return answered;
 }
 
-} // namespace
-
 std::unique_ptr<ui::MainWindow> makeMainWindow(bool show) {
     app::ProgramOptions options;
     options.withMusic = false;
@@ -59,7 +59,7 @@ std::unique_ptr<ui::MainWindow> makeMainWindow(bool show) {
 }
 
 Answered acceptNextFileDialog(const QString& path) {
-    return whenModal([path](QWidget* modal) {
+    return onNextModal([path](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog)
             return false;
@@ -73,7 +73,7 @@ Answered acceptNextFileDialog(const QString& path) {
 }
 
 Answered cancelNextFileDialog() {
-    return whenModal([](QWidget* modal) {
+    return onNextModal([](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog)
             return false;
@@ -82,12 +82,12 @@ Answered cancelNextFileDialog() {
     });
 }
 
-Answered answerNextQuestion(bool yes) {
-    return whenModal([yes](QWidget* modal) {
+Answered answerNextMessageBox(QMessageBox::StandardButton which) {
+    return onNextModal([which](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return false;
-        QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+        QAbstractButton* button = box->button(which);
         if (!button)
             return false;
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
