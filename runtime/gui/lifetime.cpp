@@ -1,6 +1,7 @@
 #include "runtime/gui/lifetime.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +22,34 @@ void loadStartupWindow(Window& window) {
         window.focusFirstTabStop();
 }
 
+namespace {
+
+QtMessageHandler chainedHandler = nullptr;
+
+void fatalStartHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (chainedHandler)
+            chainedHandler(type, context, text);
+        return;
+    }
+    std::fprintf(stderr, "tessivo: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    std::_Exit(kFatalExitCode);
+}
+
+} // namespace
+
+Lifetime::StartGuard::StartGuard() {
+    previous = qInstallMessageHandler(fatalStartHandler);
+    chainedHandler = previous;
+}
+
+void Lifetime::StartGuard::release() {
+    qInstallMessageHandler(previous);
+}
+
 Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
+    startGuard_.release();
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
