@@ -72,6 +72,8 @@ private slots:
     void paletteEscapeChoosesNothing();
     void otherColourDialog();
 
+    void nameFilters_data();
+    void nameFilters();
     void openDialogConfirmAndCancel();
     void saveDialogSettingsAndDefaultExtension();
     void saveDialogOverwriteQuestion();
@@ -397,6 +399,25 @@ void TestControls::otherColourDialog() {
     QCOMPARE(startedAt, QColor(128, 0, 0));
     QVERIFY(!native);
     QCOMPARE(picker->colour(), rt::gui::ColourValue{0x1E140A});
+}
+
+void TestControls::nameFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("qtFilters");
+    QTest::newRow("pattern in the description")
+        << utf8("JPG图片(*.jpg)|*.jpg") << QStringList{utf8("JPG图片(*.jpg)")};
+    QTest::newRow("pattern apart") << QStringLiteral("Pictures|*.bmp;*.jpg")
+                                   << QStringList{QStringLiteral("Pictures (*.bmp *.jpg)")};
+    QTest::newRow("two pairs") << QStringLiteral("A|*.a|B|*.b")
+                               << QStringList{QStringLiteral("A (*.a)"), QStringLiteral("B (*.b)")};
+    QTest::newRow("none") << QString() << QStringList{};
+    QTest::newRow("description without pattern") << QStringLiteral("A") << QStringList{};
+}
+
+void TestControls::nameFilters() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, qtFilters);
+    QCOMPARE(rt::gui::CommonDialog::qtNameFilters(filter), qtFilters);
 }
 
 void TestControls::openDialogConfirmAndCancel() {
