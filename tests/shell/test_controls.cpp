@@ -301,7 +301,10 @@ void TestControls::dropDownListSelection() {
 }
 
 void TestControls::dropDownListSizes() {
+    // Built without the themed look and restyled by the created handler, as at start-up.
+    rt::gui::setVisualStyle(0);
     auto window = testsupport::makeMainWindow();
+    QCOMPARE(rt::gui::visualStyle(), 2);
     rt::gui::DropDownList* sizes = window->组合框2;
     QComboBox plain;
     plain.addItem(QStringLiteral("10"));

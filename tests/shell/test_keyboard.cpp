@@ -26,6 +26,7 @@ private slots:
     void enter_data();
     void enter();
     void spaceTogglesCheckBox();
+    void selectionHiddenWithoutFocus();
     void escapeAndF1LeaveWindowOpen();
 
 private:
@@ -140,6 +141,23 @@ void TestKeyboard::spaceTogglesCheckBox() {
     QCOMPARE(clicks.count(), 1);
     QVERIFY(window_->选择框1->checked());
     QCOMPARE(resets.count(), 0);
+}
+
+void TestKeyboard::selectionHiddenWithoutFocus() {
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const auto highlighted = [&] {
+        const QImage shown = testsupport::grabExact(*window_->编辑框1);
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                count += shown.pixelColor(x, y) == highlight;
+        return count;
+    };
+    focus(utf8("编辑框1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(highlighted() > 100);
+    focus(utf8("选择框3"));
+    QCOMPARE(highlighted(), 0);
 }
 
 void TestKeyboard::escapeAndF1LeaveWindowOpen() {
