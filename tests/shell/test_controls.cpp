@@ -58,6 +58,7 @@ private slots:
     void centringTruncatesTowardZero();
     void centringRestoresAMinimisedWindow();
     void closingOrder();
+    void iconFromIcoBytes();
 
     void canvasPaintsPictureAndBackground();
     void canvasWithoutDecodablePicture();
@@ -169,6 +170,27 @@ void TestControls::closingOrder() {
     QVERIFY(window->close());
     QCOMPARE(steps, (QStringList{QStringLiteral("will be destroyed"),
                                  QStringLiteral("controls destroyed")}));
+}
+
+void TestControls::iconFromIcoBytes() {
+    rt::gui::Window window(100, 100);
+    const QByteArray notAnIcon("\0\0\1\0\1\0 truncated", 16);
+    window.setIconFromIco(std::span(reinterpret_cast<const unsigned char*>(notAnIcon.data()),
+                                    static_cast<std::size_t>(notAnIcon.size())));
+    QVERIFY(window.windowIcon().isNull());
+
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray ico;
+    QBuffer buffer(&ico);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "ICO"));
+    window.setIconFromIco(std::span(reinterpret_cast<const unsigned char*>(ico.constData()),
+                                    static_cast<std::size_t>(ico.size())));
+    QCOMPARE(window.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+
+    window.setIconFromIco({});
+    QVERIFY(window.windowIcon().isNull());
 }
 
 void TestControls::canvasPaintsPictureAndBackground() {
