@@ -288,8 +288,11 @@ void TestControls::editBoxTextsAndChanges() {
     QTest::keyClick(editor, Qt::Key_A);
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClick(editor, Qt::Key_Delete);
-    QCOMPARE(seen, (QStringList{utf8("a第一行\r\n\r\n第三行"), utf8("a\r\n第一行\r\n\r\n第三行"),
-                                utf8("a\r\n一行\r\n\r\n第三行")}));
+    // Shift+Enter makes Qt's line separator; the program sees a line break like any other.
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(seen,
+             (QStringList{utf8("a第一行\r\n\r\n第三行"), utf8("a\r\n第一行\r\n\r\n第三行"),
+                          utf8("a\r\n一行\r\n\r\n第三行"), utf8("a\r\n\r\n一行\r\n\r\n第三行")}));
 
     rt::gui::EditBox size(nullptr, rt::gui::EditBox::Lines::Single,
                           rt::gui::EditBox::Border::Sunken);
