@@ -7,9 +7,7 @@ TESSIVO_RUN_PACKAGES="timgm6mb-soundfont fonts-arphic-uming fonts-arphic-ukai fo
   fonts-liberation2 fonts-dejavu-core fontconfig"
 TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 TESSIVO_TEST_PACKAGES="libbenchmark-dev"
-# windres runs the resource script through x86_64-w64-mingw32-gcc as its preprocessor.
-TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
-  git"
+TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
 
 tessivo_need() {
     local missing=()

@@ -1,5 +1,5 @@
-// Draws the canvas's first picture, a lake among mountains at dusk, and writes it as a baseline
-// JPEG. Everything is deterministic, so a rebuild gives the same bytes.
+// Draws the canvas's first picture, a lake among mountains on a bright afternoon, and writes it
+// as a baseline JPEG. Everything is deterministic, so a rebuild gives the same bytes.
 //
 //   generate_canvas_picture <out.jpg>
 #include <QColor>
@@ -75,17 +75,18 @@ QPainterPath mountainPath(Random& random, double baseY, double height, double ro
 
 void drawSky(QPainter& painter) {
     QLinearGradient sky(0, 0, 0, kHorizon);
-    sky.setColorAt(0.0, QColor(38, 62, 120));
-    sky.setColorAt(0.45, QColor(112, 128, 180));
-    sky.setColorAt(0.80, QColor(236, 168, 130));
-    sky.setColorAt(1.0, QColor(252, 214, 150));
+    // Light at the top left, where the caption starts out in dark red.
+    sky.setColorAt(0.0, QColor(140, 184, 232));
+    sky.setColorAt(0.5, QColor(176, 208, 240));
+    sky.setColorAt(0.85, QColor(226, 234, 244));
+    sky.setColorAt(1.0, QColor(246, 240, 222));
     painter.fillRect(0, 0, kWidth, kHorizon, sky);
 
     QRadialGradient glow(QPointF(kSunX, kSunY), 130);
-    glow.setColorAt(0.0, QColor(255, 244, 200, 255));
-    glow.setColorAt(0.12, QColor(255, 230, 170, 230));
-    glow.setColorAt(0.4, QColor(255, 190, 130, 90));
-    glow.setColorAt(1.0, QColor(255, 170, 120, 0));
+    glow.setColorAt(0.0, QColor(255, 252, 235, 255));
+    glow.setColorAt(0.12, QColor(255, 246, 210, 220));
+    glow.setColorAt(0.4, QColor(255, 236, 190, 80));
+    glow.setColorAt(1.0, QColor(255, 230, 180, 0));
     painter.fillRect(0, 0, kWidth, kHorizon, glow);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 248, 226));
@@ -103,9 +104,9 @@ void drawClouds(QPainter& painter, Random& random) {
             const double y = centreY + random.between(-5, 5);
             const double radius = random.between(4, 10);
             QRadialGradient shade(QPointF(x, y - radius / 3), radius);
-            const int warmth = static_cast<int>(200 + centreY * 0.5);
-            shade.setColorAt(0.0, QColor(255, warmth, 220, 80));
-            shade.setColorAt(1.0, QColor(255, warmth, 220, 0));
+            const int shadow = static_cast<int>(255 - centreY * 0.3);
+            shade.setColorAt(0.0, QColor(shadow, shadow, 255, 110));
+            shade.setColorAt(1.0, QColor(shadow, shadow, 255, 0));
             painter.setBrush(shade);
             painter.drawEllipse(QPointF(x, y), radius * 3.2, radius * 0.8);
         }
@@ -118,9 +119,9 @@ void drawMountains(QPainter& painter, Random& random) {
         QColor top, bottom;
     };
     const Layer layers[] = {
-        {kHorizon - 30.0, 70, 0.55, QColor(150, 140, 185), QColor(196, 170, 182)},
-        {kHorizon - 14.0, 58, 0.60, QColor(96, 98, 150), QColor(150, 132, 160)},
-        {kHorizon - 2.0, 40, 0.62, QColor(52, 70, 104), QColor(86, 98, 120)},
+        {kHorizon - 30.0, 70, 0.55, QColor(164, 180, 210), QColor(204, 212, 226)},
+        {kHorizon - 14.0, 58, 0.60, QColor(112, 132, 172), QColor(160, 172, 194)},
+        {kHorizon - 2.0, 40, 0.62, QColor(66, 96, 110), QColor(98, 124, 122)},
     };
     painter.setPen(Qt::NoPen);
     for (const Layer& layer : layers) {
@@ -177,7 +178,7 @@ void drawLake(QPainter& painter, Random& random, const QImage& sky) {
         const QImage line = sky.copy(0, mirrored, kWidth, 1);
         painter.drawImage(QRectF(wave - 8, y, kWidth + 16, 1), line);
         painter.fillRect(QRectF(0, y, kWidth, 1),
-                         QColor(20, 40, 70, static_cast<int>(70 + 90 * depth)));
+                         QColor(30, 70, 100, static_cast<int>(60 + 90 * depth)));
     }
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 260; ++i) {
