@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "runtime/core/files.h"
 #include "runtime/core/platform.h"
@@ -37,6 +40,17 @@ void fatalStartHandler(QtMsgType type, const QMessageLogContext& context, const 
     std::_Exit(kFatalExitCode);
 }
 
+// Qt's own dialogs (file, colour, message boxes) speak the program's language; without the
+// translation file they stay in English.
+void installPlatformTranslation(QApplication& application) {
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 } // namespace
 
 Lifetime::StartGuard::StartGuard() {
@@ -64,6 +78,7 @@ bool Lifetime::initialise() {
     programFileName_ = Text::fromQString(QFileInfo(executable).fileName());
     QDir::setCurrent(programDirectory_.toQString());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installPlatformTranslation(application_);
     installFontSubstitutions();
     QApplication::setFont(defaultInterfaceFont());
     return true;

@@ -1,8 +1,11 @@
 // The runtime's lifetime around an entry: initialise, the start-up window, the message loop that
 // ends after the window closes, and the end-of-run routine.
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +40,12 @@ void TestLifetime::initialiseRecordsTheProgram() {
              QDir::toNativeSeparators(program.absoluteFilePath()));
     QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
              QFileInfo(program.absolutePath()).canonicalFilePath());
+    const QString chinese =
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
+    if (QFileInfo::exists(chinese)) {
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
+    }
 }
 
 void TestLifetime::messageLoopWithoutWindowReturnsAtOnce() {
