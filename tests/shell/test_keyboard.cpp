@@ -119,7 +119,11 @@ void TestKeyboard::enter() {
     const QString before = window_->编辑框1->text().toQString();
     const bool checkedBefore = window_->选择框1->checked();
 
+    // The open and save buttons' handlers may show a file dialog: it is cancelled.
+    if (clicked == utf8("按钮1") || clicked == utf8("按钮2"))
+        testsupport::cancelNextFileDialog();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    testsupport::stopPendingAnswers();
 
     for (qsizetype index = 0; index < buttons.size(); ++index) {
         const bool expected = buttons[index]->objectName() == clicked;

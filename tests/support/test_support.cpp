@@ -18,6 +18,7 @@ namespace testsupport {
 namespace {
 
 constexpr int kPollIntervalMs = 10;
+const char* const kAnswerTimerName = "testsupport-pending-answer";
 
 } // namespace
 
@@ -27,6 +28,7 @@ Answered onNextModal(std::function<bool(QWidget*)> act) {
     auto* timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
+    timer->setObjectName(QLatin1String(kAnswerTimerName));
     timer->setInterval(kPollIntervalMs);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answered, act] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -43,6 +45,16 @@ Answered onNextModal(std::function<bool(QWidget*)> act) {
     });
     timer->start();
     return answered;
+}
+
+void stopPendingAnswers() {
+    const QList<QTimer*> pending =
+        qApp->findChildren<QTimer*>(QLatin1String(kAnswerTimerName), Qt::FindDirectChildrenOnly);
+    for (QTimer* timer : pending) {
+        timer->stop();
+        timer->setObjectName(QString());
+        timer->deleteLater();
+    }
 }
 
 std::unique_ptr<ui::MainWindow> makeMainWindow(bool show) {

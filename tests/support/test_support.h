@@ -35,6 +35,8 @@ inline Answered answerNextQuestion(bool yes) {
 }
 // The general form: act is offered the active modal widget until it returns true.
 Answered onNextModal(std::function<bool(QWidget* modal)> act);
+// Drops every answer still waiting for its dialog, so none is left to catch a later one.
+void stopPendingAnswers();
 
 // The widget and its children as shown, in exactly the widget's pixel size.
 QImage grabExact(QWidget& widget);
