@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "runtime/gui/fonts.h"
+#include "runtime/gui/caption_painter.h"
 
 namespace rt::gui {
 
@@ -35,31 +35,8 @@ void TransparentLabel::setTop(int top) {
     move(x(), top);
 }
 
-QFont TransparentLabel::captionFont() const {
-    QFont font = defaultInterfaceFont();
-    if (!fontDescription_)
-        return font;
-    if (!fontDescription_->faceName.empty())
-        font.setFamily(fontDescription_->faceName.toQString());
-    if (fontDescription_->size > 0)
-        font.setPointSize(fontDescription_->size);
-    font.setBold(fontDescription_->bold);
-    font.setItalic(fontDescription_->italic);
-    font.setUnderline(fontDescription_->underline);
-    font.setStrikeOut(fontDescription_->strikeOut);
-    return font;
-}
-
 void TransparentLabel::render(QPainter& painter, const QRect& target) const {
-    if (text_.empty())
-        return;
-    painter.save();
-    painter.setClipRect(target, Qt::IntersectClip);
-    painter.setFont(captionFont());
-    painter.setPen(toQColor(textColour_));
-    painter.drawText(target, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                     toWidgetLines(text_.toQString()));
-    painter.restore();
+    paintCaption(painter, target, text_, textColour_, fontDescription_);
 }
 
 void TransparentLabel::paintEvent(QPaintEvent*) {

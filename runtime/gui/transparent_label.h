@@ -6,21 +6,10 @@
 #include <QWidget>
 
 #include "runtime/core/text.h"
+#include "runtime/gui/font_description.h"
 #include "runtime/gui/values.h"
 
 namespace rt::gui {
-
-// The caption's font record; no record means the default interface font.
-struct FontDescription {
-    int angle = 0; // tenths of a degree
-    bool bold = false;
-    bool italic = false;
-    bool strikeOut = false;
-    bool underline = false;
-    int size = 0; // points; 0 is the font's default height
-    Text faceName;
-    friend bool operator==(const FontDescription&, const FontDescription&) = default;
-};
 
 class TransparentLabel : public QWidget {
     Q_OBJECT
@@ -31,6 +20,7 @@ public:
     const Text& text() const { return text_; }
     void setTextColour(ColourValue colour);
     ColourValue textColour() const { return textColour_; }
+    // No description means the default interface font.
     void setFontDescription(const FontDescription& description);
     const std::optional<FontDescription>& fontDescription() const { return fontDescription_; }
 
@@ -52,8 +42,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QFont captionFont() const;
-
     Text text_;
     ColourValue textColour_ = 0;
     std::optional<FontDescription> fontDescription_;
