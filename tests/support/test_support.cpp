@@ -78,8 +78,13 @@ Answered acceptNextFileDialog(const QString& path) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!name)
             return false;
+        // The dialog prefers what its list has selected to the typed name, and the last
+        // confirmed file stays selected there unless the name field has the focus: so select
+        // the path as well as type it, and accept at once, before the folder's late loading can
+        // select anything else.
+        dialog->selectFile(path);
         name->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        static_cast<QDialog*>(dialog)->accept(); // public in QDialog, protected in QFileDialog
         return true;
     });
 }
