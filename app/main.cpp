@@ -1,10 +1,8 @@
-#include <QApplication>
-#include <QWidget>
+#include "app/program.h"
+#include "runtime/gui/lifetime.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QString::fromUtf8("Tessivo工具V1.2 - dovrik"));
-    window.show();
-    return app.exec();
+    rt::gui::Lifetime runtime(argc, argv);
+    const int result = app::entry(runtime);
+    return runtime.finish(result);
 }

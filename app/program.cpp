@@ -1,0 +1,88 @@
+#include "app/program.h"
+
+#include "editing/handlers.h"
+#include "editing/picture_texts.h"
+#include "music/music_file.h"
+#include "runtime/core/platform.h"
+#include "runtime/gui/lifetime.h"
+#include "runtime/gui/visual_style.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kProgramVisualStyle = 2;
+
+using Handler = void (*)(ui::MainWindow&);
+
+// Connects a control's event to a handler of the program; the handler gets the whole window.
+template <class Control, class Signal>
+void bind(ui::MainWindow& window, Control* control, Signal event, Handler handler) {
+    QObject::connect(control, event, window.window.get(), [&window, handler] { handler(window); });
+}
+
+} // namespace
+
+void bindEventTable(ui::MainWindow& w, const ProgramOptions& options) {
+    using namespace rt::gui;
+    QObject::connect(w.window.get(), &Window::created, w.window.get(),
+                     [&w, options] { mainWindowCreated(w, options); });
+    QObject::connect(w.window.get(), &Window::willBeDestroyed, w.window.get(),
+                     [options] { mainWindowWillBeDestroyed(options); });
+    // clang-format off
+    bind(w, w.按钮1,       &PushButton::clicked,              editing::openPicture);
+    bind(w, w.按钮2,       &PushButton::clicked,              editing::savePicture);
+    bind(w, w.按钮3,       &PushButton::clicked,              editing::captionResetPosition);
+    bind(w, w.编辑框1,     &EditBox::contentChanged,          editing::captionTextChanged);
+    bind(w, w.组合框1,     &DropDownList::entrySelected,      editing::captionFaceSelected);
+    bind(w, w.组合框2,     &DropDownList::entrySelected,      editing::captionSizeSelected);
+    bind(w, w.选择框1,     &CheckBox::clicked,                editing::captionBoldClicked);
+    bind(w, w.选择框2,     &CheckBox::clicked,                editing::captionItalicClicked);
+    bind(w, w.选择框3,     &CheckBox::clicked,                editing::captionUnderlineClicked);
+    bind(w, w.颜色选择器1, &ColourPicker::colourChosen,       editing::captionColourChosen);
+    bind(w, w.透明标签1,   &TransparentLabel::leftButtonPressed, editing::captionPressed);
+    // clang-format on
+}
+
+void mainWindowCreated(ui::MainWindow& window, const ProgramOptions& options) {
+    rt::gui::setVisualStyle(kProgramVisualStyle);
+    if (options.withMusic)
+        music::musicStart(window.window->backgroundMusic());
+}
+
+void mainWindowWillBeDestroyed(const ProgramOptions& options) {
+    if (options.withMusic)
+        music::musicFileToggle();
+}
+
+void endOfRun() {
+    editing::releaseStoredPictureTexts();
+}
+
+std::unique_ptr<ui::MainWindow> makeProgramWindow(const ProgramOptions& options) {
+    auto window = ui::buildMainWindow();
+    if (!window)
+        return nullptr;
+    bindEventTable(*window, options);
+    if (options.show)
+        rt::gui::loadStartupWindow(*window->window);
+    return window;
+}
+
+int entry(rt::gui::Lifetime& runtime) {
+    if (!runtime.initialise())
+        return runtime.fatalError("the program's own path is unknown");
+    rt::platform::resetFloatingPointState();
+    editing::storedPictureTexts() = {};
+    runtime.registerEndOfRun(endOfRun);
+    const ProgramOptions options;
+    auto window = ui::buildMainWindow();
+    if (!window)
+        return runtime.fatalError("the main window cannot be created");
+    bindEventTable(*window, options);
+    runtime.loadStartupWindow(*window->window);
+    runtime.runMessageLoop();
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,89 @@
+#include "runtime/gui/common_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace rt::gui {
+
+namespace {
+
+// Qt's save dialog accepts a path in a folder that does not exist; ours refuses it.
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(QWidget* parent, bool folderMustExist)
+        : QFileDialog(parent), folderMustExist_(folderMustExist) {}
+
+    void accept() override {
+        if (folderMustExist_ && acceptMode() == QFileDialog::AcceptSave) {
+            const QStringList chosen = selectedFiles();
+            if (!chosen.isEmpty()) {
+                const QFileInfo file(chosen.front());
+                if (!file.isDir() && !file.absoluteDir().exists()) {
+                    const QString message =
+                        file.absolutePath() + QLatin1Char('\n') +
+                        Text::fromUtf8("路径不存在。请检查路径是否正确。").toQString();
+                    QMessageBox::warning(this, windowTitle(), message);
+                    return;
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool folderMustExist_;
+};
+
+} // namespace
+
+CommonDialog::CommonDialog(QObject* parent, Kind kind) : QObject(parent), kind_(kind) {}
+
+QStringList CommonDialog::qtNameFilters(const QString& filter) {
+    QStringList filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype index = 0; index + 1 < parts.size(); index += 2) {
+        const QString& description = parts[index];
+        const QString pattern = parts[index + 1].trimmed();
+        const QString patterns = QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the last parentheses; a description that already ends with
+        // them is shown as it stands.
+        if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')')))
+            filters << description;
+        else
+            filters << description + QLatin1String(" (") + patterns + QLatin1Char(')');
+    }
+    return filters;
+}
+
+bool CommonDialog::show(QWidget* parent) {
+    FileDialog dialog(parent, folderMustExist_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (kind_ == Kind::Open)
+        dialog.setFileMode(fileMustExist_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    else
+        dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite_);
+    if (!title_.empty())
+        dialog.setWindowTitle(title_.toQString());
+    const QStringList filters = qtNameFilters(filter_.toQString());
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!defaultExtension_.empty())
+        dialog.setDefaultSuffix(defaultExtension_.toQString());
+    if (!fileName_.empty())
+        dialog.selectFile(fileName_.toQString());
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    fileName_ =
+        Text::fromQString(QDir::toNativeSeparators(QFileInfo(chosen.front()).absoluteFilePath()));
+    return true;
+}
+
+} // namespace rt::gui

@@ -1,0 +1,65 @@
+#include "runtime/gui/drop_down_list.h"
+
+#include <QAbstractItemView>
+#include <QStyledItemDelegate>
+
+namespace rt::gui {
+
+namespace {
+
+// Rows one pixel taller than the style's own, drawn as the style draws them.
+class TallerRowDelegate : public QAbstractItemDelegate {
+public:
+    TallerRowDelegate(QAbstractItemDelegate* original, QObject* parent)
+        : QAbstractItemDelegate(parent), original_(original) {
+        original_->setParent(this);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        original_->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return original_->sizeHint(option, index) + QSize(0, 1);
+    }
+
+private:
+    QAbstractItemDelegate* original_;
+};
+
+} // namespace
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    setEditable(false);
+    setInsertPolicy(QComboBox::NoInsert);
+    setFocusPolicy(Qt::ClickFocus);
+    setItemDelegate(new TallerRowDelegate(itemDelegate(), this));
+    connect(this, &QComboBox::activated, this, [this] { emit entrySelected(); });
+}
+
+void DropDownList::setEntries(const std::vector<Text>& entries) {
+    QSignalBlocker quiet(this);
+    clear();
+    for (const Text& entry : entries)
+        addItem(entry.toQString());
+}
+
+void DropDownList::select(int index) {
+    QSignalBlocker quiet(this);
+    setCurrentIndex(index);
+}
+
+Text DropDownList::currentText() const {
+    return Text::fromQString(QComboBox::currentText());
+}
+
+void DropDownList::showPopup() {
+    QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    const int listHeight = std::max(kDropDownHeight - height(), 0);
+    if (popup->height() > listHeight) {
+        popup->setMaximumHeight(listHeight);
+        popup->resize(popup->width(), listHeight);
+    }
+}
+
+} // namespace rt::gui

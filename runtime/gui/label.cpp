@@ -1,0 +1,40 @@
+#include "runtime/gui/label.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace rt::gui {
+
+Label::Label(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Label::setText(const Text& text) {
+    text_ = text;
+    shown_ = toWidgetLines(text.toQString());
+    update();
+}
+
+void Label::setTextColour(ColourValue colour) {
+    textColour_ = colour;
+    update();
+}
+
+void Label::setWordWrap(bool wrap) {
+    wordWrap_ = wrap;
+    update();
+}
+
+void Label::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), buttonFaceColour());
+    painter.setPen(toQColor(textColour_));
+    painter.setFont(font());
+    const int layout = wordWrap_ ? (Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap)
+                                 : (Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+    painter.setClipRect(rect());
+    painter.drawText(rect(), layout | Qt::TextShowMnemonic, shown_);
+}
+
+} // namespace rt::gui

@@ -1,0 +1,54 @@
+#pragma once
+// The runtime around the program's entry: initialise, the end-of-run routine, loading the
+// start-up window, the message loop, and the fatal start-up error.
+#include <functional>
+
+#include <QApplication>
+
+#include "runtime/core/text.h"
+
+namespace rt::gui {
+
+class Window;
+
+inline constexpr int kFatalExitCode = -1;
+
+// Created hidden with all controls, created event, shown, focus to a control of it.
+void loadStartupWindow(Window& window);
+
+class Lifetime {
+public:
+    Lifetime(int& argc, char** argv);
+    ~Lifetime();
+    Lifetime(const Lifetime&) = delete;
+    Lifetime& operator=(const Lifetime&) = delete;
+
+    // Program path, directory and file name recorded; the directory becomes the working
+    // directory; fonts and the plain look set up. False when the program path is unknown.
+    bool initialise();
+    const Text& programPath() const { return programPath_; }
+    const Text& programDirectory() const { return programDirectory_; }
+    const Text& programFileName() const { return programFileName_; }
+
+    // The one routine called after the message loop has ended.
+    void registerEndOfRun(std::function<void()> routine);
+    // Quits the message loop once the window's controls are gone, then loads it.
+    void loadStartupWindow(Window& window);
+    // Returns at once when no window is shown.
+    void runMessageLoop();
+    // Reports the error; finish() then skips the end-of-run routine and gives -1.
+    int fatalError(const char* message);
+    // After the entry returned: the end-of-run routine (once), then the exit code.
+    int finish(int entryResult);
+
+private:
+    QApplication application_;
+    Text programPath_;
+    Text programDirectory_;
+    Text programFileName_;
+    std::function<void()> endOfRun_;
+    bool fatal_ = false;
+    bool windowShown_ = false;
+};
+
+} // namespace rt::gui

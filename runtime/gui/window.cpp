@@ -1,0 +1,248 @@
+#include "runtime/gui/window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include "runtime/gui/values.h"
+#include "runtime/sound/background_music.h"
+
+namespace rt::gui {
+
+namespace {
+
+constexpr Qt::WindowFlags kFixedFrameFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+bool isEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool canTakeFocus(const QWidget* widget) {
+    return widget && widget->isEnabled() && widget->isVisibleTo(widget->window()) &&
+           widget->focusPolicy() != Qt::NoFocus;
+}
+
+} // namespace
+
+Window::Window(int outerWidth, int outerHeight)
+    : QWidget(nullptr, kFixedFrameFlags), outerWidth_(clampOuterSize(outerWidth)),
+      outerHeight_(clampOuterSize(outerHeight)),
+      music_(std::make_unique<sound::BackgroundMusic>()) {
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAutoFillBackground(true);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, buttonFaceColour());
+    setPalette(face);
+    applyOuterSize();
+    move(centredPosition(QSize(outerWidth_, outerHeight_)));
+}
+
+Window::~Window() = default;
+
+void Window::setTitle(const Text& title) {
+    setWindowTitle(title.toQString());
+}
+
+Text Window::title() const {
+    return Text::fromQString(windowTitle());
+}
+
+void Window::setIconFromIco(std::span<const unsigned char> icoBytes) {
+    QIcon icon;
+    if (!icoBytes.empty()) {
+        QByteArray bytes(reinterpret_cast<const char*>(icoBytes.data()),
+                         static_cast<qsizetype>(icoBytes.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "ico");
+        const int count = std::max(reader.imageCount(), 1);
+        for (int index = 0; index < count; ++index) {
+            if (!reader.jumpToImage(index) && index > 0)
+                break;
+            const QImage image = reader.read();
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    setWindowIcon(icon);
+}
+
+QSize Window::frameExtent() const {
+    const QSize outer = frameGeometry().size();
+    const QSize inner = geometry().size();
+    return QSize(std::max(0, outer.width() - inner.width()),
+                 std::max(0, outer.height() - inner.height()));
+}
+
+void Window::applyOuterSize() {
+    const QSize frame = frameExtent();
+    setFixedSize(std::max(0, outerWidth_ - frame.width()),
+                 std::max(0, outerHeight_ - frame.height()));
+}
+
+void Window::setOuterWidth(int width) {
+    outerWidth_ = clampOuterSize(width);
+    applyOuterSize();
+}
+
+void Window::setOuterHeight(int height) {
+    outerHeight_ = clampOuterSize(height);
+    applyOuterSize();
+}
+
+QPoint Window::centredPosition(QSize outerSize) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect whole = screen->geometry();
+    // Integer division truncates toward zero, also for a window larger than the screen.
+    return whole.topLeft() + QPoint((whole.width() - outerSize.width()) / 2,
+                                    (whole.height() - outerSize.height()) / 2);
+}
+
+void Window::setPositionProperty(int position) {
+    switch (position) {
+    case 0:
+        showNormal();
+        break;
+    case 1: {
+        if (!isVisible())
+            return;
+        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+            showNormal();
+        const QPoint target = centredPosition(frameGeometry().size());
+        if (frameGeometry().topLeft() != target)
+            move(target);
+        break;
+    }
+    case 2:
+        showMinimized();
+        break;
+    case 3:
+        showMaximized();
+        break;
+    default:
+        break;
+    }
+}
+
+sound::BackgroundMusic& Window::backgroundMusic() {
+    Q_ASSERT(music_);
+    return *music_;
+}
+
+void Window::setTabStops(std::vector<QWidget*> tabStops) {
+    tabStops_.assign(tabStops.begin(), tabStops.end());
+    // Qt's own focus chain follows the same order, so whatever Qt focuses on its own agrees.
+    for (std::size_t index = 1; index < tabStops.size(); ++index)
+        QWidget::setTabOrder(tabStops[index - 1], tabStops[index]);
+}
+
+void Window::setDefaultButtons(std::vector<QAbstractButton*> buttons) {
+    defaultButtons_.assign(buttons.begin(), buttons.end());
+}
+
+bool Window::focusFirstTabStop() {
+    for (const QPointer<QWidget>& stop : tabStops_) {
+        if (canTakeFocus(stop)) {
+            stop->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Window::raiseCreated() {
+    emit created();
+}
+
+QWidget* Window::nextTabStop(bool forward) const {
+    std::vector<QWidget*> usable;
+    for (const QPointer<QWidget>& stop : tabStops_)
+        if (canTakeFocus(stop))
+            usable.push_back(stop.data());
+    if (usable.empty())
+        return nullptr;
+    const QWidget* focused = QApplication::focusWidget();
+    const auto current = std::find_if(usable.begin(), usable.end(), [&](const QWidget* stop) {
+        return focused && (focused == stop || stop->isAncestorOf(focused));
+    });
+    if (current == usable.end())
+        return forward ? usable.front() : usable.back();
+    const auto index = static_cast<std::size_t>(current - usable.begin());
+    const std::size_t count = usable.size();
+    return usable[forward ? (index + 1) % count : (index + count - 1) % count];
+}
+
+bool Window::focusNextPrevChild(bool next) {
+    QWidget* target = nextTabStop(next);
+    if (!target)
+        return false;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+    if (isEnterKey(event->key())) {
+        // A focused push button takes Enter itself; here the focus is elsewhere.
+        for (const QPointer<QAbstractButton>& button : defaultButtons_) {
+            if (button && button->isEnabled()) {
+                button->click();
+                break;
+            }
+        }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F1) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Window::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (!focusWidget())
+            focusFirstTabStop();
+        break;
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+        // The frame is known only once the window manager has framed the window.
+        if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+            frameGeometry().size() != QSize(outerWidth_, outerHeight_))
+            applyOuterSize();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closing_)
+        return;
+    closing_ = true;
+    hide();
+    emit willBeDestroyed();
+    tabStops_.clear();
+    defaultButtons_.clear();
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls)
+        delete control;
+    emit controlsDestroyed();
+    music_.reset();
+}
+
+} // namespace rt::gui

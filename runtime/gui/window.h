@@ -1,0 +1,82 @@
+#pragma once
+// The top-level window: fixed frame, minimise and close, an outer size the program sets, its
+// background music, and the keyboard rules of a dialog-like window (Tab cycle, Enter).
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "runtime/core/text.h"
+
+class QAbstractButton;
+
+namespace rt::sound {
+class BackgroundMusic;
+}
+
+namespace rt::gui {
+
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    // Hidden, at the given outer size, centred on the whole primary screen.
+    Window(int outerWidth, int outerHeight);
+    ~Window() override;
+
+    void setTitle(const Text& title);
+    Text title() const;
+    // An ICO file's images; empty bytes (or bytes that are no icon) mean no icon.
+    void setIconFromIco(std::span<const unsigned char> icoBytes);
+
+    // Outer size, frame and title bar included; clamped to 0..32627. The top-left stays.
+    void setOuterWidth(int width);
+    void setOuterHeight(int height);
+    int outerWidth() const { return outerWidth_; }
+    int outerHeight() const { return outerHeight_; }
+    // 0 normal, 1 centred on the primary screen, 2 minimised, 3 maximised; others do nothing.
+    void setPositionProperty(int position);
+    // Where centring puts a window of this outer size: the whole primary screen, truncating.
+    static QPoint centredPosition(QSize outerSize);
+
+    // Valid until the window closes; closing releases it, which stops the music.
+    sound::BackgroundMusic& backgroundMusic();
+
+    // Tab and Shift+Tab cycle through these (in this order) when shown and enabled.
+    void setTabStops(std::vector<QWidget*> tabStops);
+    // Enter clicks the first enabled one of these unless the focus is on a push button.
+    void setDefaultButtons(std::vector<QAbstractButton*> buttons);
+    // Focus to the first tab stop that can take it; false when none can.
+    bool focusFirstTabStop();
+
+    // Raised by the lifetime once all controls exist and before the window is first shown.
+    void raiseCreated();
+
+signals:
+    void created();
+    // The window is off the screen; its controls still exist.
+    void willBeDestroyed();
+    // The controls are gone; the window object follows.
+    void controlsDestroyed();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QSize frameExtent() const;
+    void applyOuterSize();
+    QWidget* nextTabStop(bool forward) const;
+
+    int outerWidth_;
+    int outerHeight_;
+    std::unique_ptr<sound::BackgroundMusic> music_;
+    std::vector<QPointer<QWidget>> tabStops_;
+    std::vector<QPointer<QAbstractButton>> defaultButtons_;
+    bool closing_ = false;
+};
+
+} // namespace rt::gui

@@ -1,0 +1,234 @@
+// The main window as built: every control's place, size, states and texts, the stacking order,
+// and the window's own attributes.
+#include <QScreen>
+#include <QTest>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr QSize kWindowOuterSize(463, 491);
+
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// The text a control shows, whatever its kind; empty for kinds without one.
+QString shownText(QWidget* control) {
+    if (auto* label = qobject_cast<rt::gui::Label*>(control))
+        return label->text().toQString();
+    if (auto* caption = qobject_cast<rt::gui::TransparentLabel*>(control))
+        return caption->text().toQString();
+    if (auto* button = qobject_cast<rt::gui::PushButton*>(control))
+        return button->text().toQString();
+    if (auto* box = qobject_cast<rt::gui::CheckBox*>(control))
+        return box->text().toQString();
+    if (auto* edit = qobject_cast<rt::gui::EditBox*>(control))
+        return edit->text().toQString();
+    if (auto* list = qobject_cast<rt::gui::DropDownList*>(control))
+        return list->currentText().toQString();
+    return {};
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { window_ = testsupport::makeMainWindow(); }
+    void cleanup() { window_.reset(); }
+
+    void controlPlaces_data();
+    void controlPlaces();
+    void controlTexts_data();
+    void controlTexts();
+    void stackingFollowsLayoutOrder();
+    void dropDownEntries_data();
+    void dropDownEntries();
+    void coloursAndChecks();
+    void commonDialogSettings();
+    void windowFrameTitleAndPlace();
+
+private:
+    QWidget* control(const QString& name) const {
+        return window_->window->findChild<QWidget*>(name);
+    }
+    std::unique_ptr<ui::MainWindow> window_;
+};
+
+void TestMainWindow::controlPlaces_data() {
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("enabled");
+    const QString main;
+    // clang-format off
+    QTest::newRow("标签7")       << main << QRect(584, 25, 160, 48) << true;
+    QTest::newRow("分隔条1")     << main << QRect(9, 167, 446, 4) << false;
+    QTest::newRow("标签1")       << main << QRect(470, 11, 57, 24) << true;
+    QTest::newRow("编辑框4")     << main << QRect(536, 12, 34, 23) << false;
+    QTest::newRow("标签6")       << main << QRect(8, 80, 440, 48) << true;
+    QTest::newRow("按钮3")       << main << QRect(306, 136, 149, 28) << true;
+    QTest::newRow("透明标签1")   << utf8("画板1") << QRect(6, 8, 386, 528) << true;
+    QTest::newRow("标签5")       << main << QRect(386, 39, 28, 16) << true;
+    QTest::newRow("颜色选择器1") << main << QRect(416, 36, 41, 21) << true;
+    QTest::newRow("选择框1")     << main << QRect(306, 65, 48, 16) << true;
+    QTest::newRow("选择框2")     << main << QRect(355, 65, 44, 16) << true;
+    QTest::newRow("选择框3")     << main << QRect(401, 65, 80, 16) << true;
+    QTest::newRow("标签3")       << main << QRect(305, 13, 27, 16) << true;
+    QTest::newRow("组合框1")     << main << QRect(337, 11, 119, 20) << true;
+    QTest::newRow("标签4")       << main << QRect(305, 38, 30, 16) << true;
+    QTest::newRow("组合框2")     << main << QRect(337, 37, 44, 20) << true;
+    QTest::newRow("按钮2")       << main << QRect(150, 136, 147, 28) << true;
+    QTest::newRow("按钮1")       << main << QRect(9, 136, 134, 28) << true;
+    QTest::newRow("画板1")       << main << QRect(24, 184, 400, 268) << true;
+    QTest::newRow("标签2")       << main << QRect(471, 40, 57, 24) << true;
+    QTest::newRow("编辑框5")     << main << QRect(536, 48, 34, 23) << false;
+    QTest::newRow("编辑框1")     << main << QRect(9, 8, 288, 70) << true;
+    // clang-format on
+}
+
+void TestMainWindow::controlPlaces() {
+    QFETCH(QString, parent);
+    QFETCH(QRect, place);
+    QFETCH(bool, enabled);
+    QWidget* widget = control(QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(widget);
+    QWidget* expectedParent = parent.isEmpty() ? window_->window.get() : control(parent);
+    QCOMPARE(widget->parentWidget(), expectedParent);
+    QCOMPARE(widget->geometry(), place);
+    QVERIFY(widget->isVisible());
+    QCOMPARE(widget->isEnabled(), enabled);
+}
+
+void TestMainWindow::controlTexts_data() {
+    QTest::addColumn<QString>("text");
+    const char* caption = "这里写入图片要加的内容\r\n\r\n  可以拉住本控键(图片上的字) "
+                          "移动到图片各处\r\n\r\nmsn:dovrik@example.com";
+    const char* editText = "这里写入图片要加的内容\r\n\r\n  可以拉住本控键(图片上的字) "
+                           "移动到图片各处\r\n\r\n msn:dovrik@example.com";
+    // clang-format off
+    QTest::newRow("标签1") << utf8("图片宽度:");
+    QTest::newRow("标签2") << utf8("图片高度:");
+    QTest::newRow("标签3") << utf8("字体:");
+    QTest::newRow("标签4") << utf8("大小:");
+    QTest::newRow("标签5") << utf8("颜色:");
+    QTest::newRow("标签6") << utf8("简要说明：打开要加字的图片后，在上面输入要加的字。\r\n\r\n"
+                                   "拉住图片上的字，可以移动，点还原加字标签位置按键，加字标签回到初始位置。");
+    QTest::newRow("标签7") << utf8("Orlenna.???\r\n\r\n  付出 / 回报 ?  10.11.5");
+    QTest::newRow("透明标签1") << utf8(caption);
+    QTest::newRow("编辑框1") << utf8(editText);
+    QTest::newRow("编辑框4") << utf8("214");
+    QTest::newRow("编辑框5") << utf8("280");
+    QTest::newRow("按钮1") << utf8("打开本地图片...");
+    QTest::newRow("按钮2") << utf8("保存修改后的图片到...");
+    QTest::newRow("按钮3") << utf8("还原加字标签位置");
+    QTest::newRow("选择框1") << utf8("加粗");
+    QTest::newRow("选择框2") << utf8("倾斜");
+    QTest::newRow("选择框3") << utf8("下划线");
+    QTest::newRow("组合框1") << utf8("宋体");
+    QTest::newRow("组合框2") << utf8("10");
+    // clang-format on
+}
+
+void TestMainWindow::controlTexts() {
+    QFETCH(QString, text);
+    QWidget* widget = control(QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(widget);
+    QCOMPARE(shownText(widget), text);
+}
+
+void TestMainWindow::stackingFollowsLayoutOrder() {
+    // Qt lists siblings from the bottom of the stack up; the layout lists them from the top.
+    const QStringList topDown = {
+        utf8("标签7"),   utf8("分隔条1"), utf8("标签1"),       utf8("编辑框4"), utf8("标签6"),
+        utf8("按钮3"),   utf8("标签5"),   utf8("颜色选择器1"), utf8("选择框1"), utf8("选择框2"),
+        utf8("选择框3"), utf8("标签3"),   utf8("组合框1"),     utf8("标签4"),   utf8("组合框2"),
+        utf8("按钮2"),   utf8("按钮1"),   utf8("画板1"),       utf8("标签2"),   utf8("编辑框5"),
+        utf8("编辑框1")};
+    QStringList bottomUp;
+    for (QObject* child : window_->window->children())
+        if (child->isWidgetType())
+            bottomUp.prepend(child->objectName());
+    QCOMPARE(bottomUp, topDown);
+}
+
+void TestMainWindow::dropDownEntries_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("组合框1") << QStringList{
+        utf8("宋体"), utf8("新宋体"), utf8("楷体_GB2312"), utf8("黑体"), "Arial", "Courier New",
+        "Georgia",    "Tahoma",       "Times New Roman",   "Verdana",    "impact"};
+    QTest::newRow("组合框2") << QStringList{"8",  "9",  "10", "11", "12", "14", "16", "18",
+                                            "20", "22", "26", "32", "40", "50", "60"};
+}
+
+void TestMainWindow::dropDownEntries() {
+    QFETCH(QStringList, entries);
+    auto* list =
+        qobject_cast<rt::gui::DropDownList*>(control(QString::fromUtf8(QTest::currentDataTag())));
+    QVERIFY(list);
+    QVERIFY(!list->isEditable());
+    QStringList shown;
+    for (int index = 0; index < list->count(); ++index)
+        shown << list->itemText(index);
+    QCOMPARE(shown, entries);
+}
+
+void TestMainWindow::coloursAndChecks() {
+    QCOMPARE(window_->颜色选择器1->colour(), rt::gui::ColourValue{0x000080});
+    QCOMPARE(window_->透明标签1->textColour(), rt::gui::ColourValue{0x000080});
+    QVERIFY(!window_->透明标签1->fontDescription());
+    QCOMPARE(window_->标签6->textColour(), rt::gui::ColourValue{0x808000});
+    QVERIFY(window_->标签6->wordWrap());
+    QVERIFY(window_->标签7->wordWrap());
+    QVERIFY(!window_->标签1->wordWrap());
+    QCOMPARE(window_->标签1->textColour(), rt::gui::ColourValue{0});
+    for (rt::gui::CheckBox* box : {window_->选择框1, window_->选择框2, window_->选择框3})
+        QVERIFY(!box->checked());
+    for (rt::gui::PushButton* button : {window_->按钮1, window_->按钮2, window_->按钮3})
+        QVERIFY(button->isDefault());
+    QCOMPARE(window_->编辑框1->lines(), rt::gui::EditBox::Lines::Multi);
+    QCOMPARE(window_->编辑框4->lines(), rt::gui::EditBox::Lines::Single);
+}
+
+void TestMainWindow::commonDialogSettings() {
+    const rt::gui::CommonDialog& open = *window_->通用对话框1;
+    QCOMPARE(open.kind(), rt::gui::CommonDialog::Kind::Open);
+    QVERIFY(open.title().empty());
+    QVERIFY(open.fileName().empty());
+    QVERIFY(open.filter().empty());
+    QVERIFY(open.fileMustExist());
+    QVERIFY(open.folderMustExist());
+    const rt::gui::CommonDialog& save = *window_->通用对话框2;
+    QCOMPARE(save.kind(), rt::gui::CommonDialog::Kind::Save);
+    QCOMPARE(save.title().toQString(), utf8("Tessivo未命名"));
+    QCOMPARE(save.fileName().toQString(), utf8("Tessivo未命名"));
+    QCOMPARE(save.filter().toQString(), utf8("JPG图片(*.jpg)|*.jpg"));
+    QCOMPARE(save.defaultExtension().toQString(), QStringLiteral("jpg"));
+    QVERIFY(save.confirmOverwrite());
+    QVERIFY(save.folderMustExist());
+}
+
+void TestMainWindow::windowFrameTitleAndPlace() {
+    rt::gui::Window& window = *window_->window;
+    QCOMPARE(window.windowTitle(), utf8("Tessivo工具V1.2 - dovrik"));
+    QCOMPARE(window.frameGeometry().size(), kWindowOuterSize);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint centred(screen.x() + (screen.width() - kWindowOuterSize.width()) / 2,
+                         screen.y() + (screen.height() - kWindowOuterSize.height()) / 2);
+    QCOMPARE(window.frameGeometry().topLeft(), centred);
+    // A fixed frame: the size cannot be dragged; minimise and close, no maximise.
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowStaysOnTopHint));
+    // The second column lies beyond the client area's right edge.
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             window_->标签1, window_->标签2, window_->编辑框4, window_->编辑框5, window_->标签7})
+        QVERIFY(hidden->x() >= window.width());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,35 @@
+#pragma once
+// What GUI tests of the program share.
+#include <memory>
+
+#include <QImage>
+#include <QString>
+
+#include "ui/main_window.h"
+
+class QWidget;
+
+namespace testsupport {
+
+// Long enough for a slow machine under the sanitizers; a dialog that never comes fails the test
+// by its own check, not by hanging.
+inline constexpr int kDialogTimeoutMs = 20000;
+
+// The program's main window with the real event table bound and the created handler run
+// (visual style on), without the music: nothing is written to the program directory. With
+// show set it is shown, active and focused as at start-up.
+std::unique_ptr<ui::MainWindow> makeMainWindow(bool show = true);
+
+// Each answers the next modal dialog of its kind that comes up within kDialogTimeoutMs; call it
+// before the call that shows the dialog. The flag turns true once it has answered.
+using Answered = std::shared_ptr<const bool>;
+// Types the path into the file dialog's name field and accepts it.
+Answered acceptNextFileDialog(const QString& path);
+Answered cancelNextFileDialog();
+// Answers a question box (the overwrite confirmation) with Yes or No.
+Answered answerNextQuestion(bool yes);
+
+// The widget and its children as shown, in exactly the widget's pixel size.
+QImage grabExact(QWidget& widget);
+
+} // namespace testsupport
