@@ -3,7 +3,11 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <fluidsynth.h>
 
 #include "runtime/sound/soundfont.h"
@@ -101,17 +105,36 @@ AudioOutput* AudioOutput::ifAlive() {
 }
 
 AudioOutput::Token AudioOutput::play(std::unique_ptr<Playback> playback) {
-    std::lock_guard lock(state_->mutex);
-    if (state_->shutDown)
-        return 0;
-    state_->pending = std::move(playback);
-    state_->changed = true;
-    state_->current = ++state_->lastToken;
-    if (!state_->started) {
-        state_->started = true;
-        state_->starter = std::thread([state = state_.get()] { state->start(); });
+    bool first = false;
+    Token token = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->shutDown)
+            return 0;
+        state_->pending = std::move(playback);
+        state_->changed = true;
+        token = state_->current = ++state_->lastToken;
+        first = !std::exchange(state_->started, true);
     }
-    return state_->current;
+    if (first)
+        startSoon();
+    return token;
+}
+
+// Opening the device and loading the SoundFont compete with the GUI thread for the CPU and the
+// libraries' locks; called from the GUI thread, they wait until its event loop runs, which is
+// once the window is shown.
+void AudioOutput::startSoon() {
+    auto launch = [state = state_.get()] {
+        std::lock_guard lock(state->mutex);
+        if (!state->shutDown && !state->starter.joinable())
+            state->starter = std::thread([state] { state->start(); });
+    };
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        QTimer::singleShot(0, application, launch);
+    else
+        launch();
 }
 
 void AudioOutput::stop(Token token) {

@@ -30,6 +30,7 @@ public:
 
 private:
     AudioOutput();
+    void startSoon();
     struct State;
     std::unique_ptr<State> state_;
 };

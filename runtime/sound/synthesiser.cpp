@@ -4,6 +4,11 @@
 
 namespace rt::sound {
 
+namespace {
+// FluidSynth's default of 0.2 leaves a General MIDI tune far below other programs' sound.
+constexpr double kGain = 1.0;
+} // namespace
+
 void silenceSynthesiserLog() {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, nullptr, nullptr);
@@ -18,7 +23,7 @@ std::unique_ptr<Synthesiser> Synthesiser::create(const std::string& soundFont, O
     if (!self->settings_)
         return nullptr;
     fluid_settings_setnum(self->settings_, "synth.sample-rate", options.sampleRate);
-    fluid_settings_setnum(self->settings_, "synth.gain", 0.5);
+    fluid_settings_setnum(self->settings_, "synth.gain", kGain);
     fluid_settings_setint(self->settings_, "synth.reverb.active", options.effects ? 1 : 0);
     fluid_settings_setint(self->settings_, "synth.chorus.active", options.effects ? 1 : 0);
     // Our own thread calls the synthesiser; no lock needed inside it.
