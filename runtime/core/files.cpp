@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "runtime/core/platform.h"
 
 namespace rt::files {
 
-QString toNativePath(const Text& path) { return path.toQString(); }
+QString toNativePath(const Text& path) {
+    return path.toQString();
+}
 
 Text programDirectory() {
     const QString exe = platform::executablePath();
@@ -78,6 +81,57 @@ Bytes readWhole(const Text& path, std::int64_t maxBytes) {
         bytes.append(buffer, n);
     }
     return bytes;
+}
+
+static WriteFailure::Cause causeOfWriteError(QFileDevice::FileError error) {
+    // Qt reports a full device (ENOSPC) as a resource error.
+    return error == QFileDevice::ResourceError ? WriteFailure::Cause::DiskFull
+                                               : WriteFailure::Cause::NotWritten;
+}
+
+Replacement::Replacement(const Text& path) {
+    if (path.empty()) {
+        failure_ = WriteFailure{WriteFailure::Cause::NoName, {}};
+        return;
+    }
+    file_ = std::make_unique<QSaveFile>(toNativePath(path));
+    // Never fall back to writing over the target in place.
+    file_->setDirectWriteFallback(false);
+    if (!file_->open(QIODevice::WriteOnly))
+        failure_ = WriteFailure{WriteFailure::Cause::NotCreated, file_->errorString()};
+}
+
+// QSaveFile's destructor discards the new file unless commit succeeded.
+Replacement::~Replacement() = default;
+
+bool Replacement::append(const char* data, qsizetype size) {
+    if (failure_)
+        return false;
+    if (file_->write(data, size) != size || file_->error() != QFileDevice::NoError) {
+        failure_ = WriteFailure{causeOfWriteError(file_->error()), file_->errorString()};
+        return false;
+    }
+    return true;
+}
+
+Status Replacement::commit(WriteFailure* failure) {
+    if (!failure_ && !file_->commit()) {
+        const QFileDevice::FileError error = file_->error();
+        failure_ = WriteFailure{error == QFileDevice::RenameError ? WriteFailure::Cause::NotReplaced
+                                                                  : causeOfWriteError(error),
+                                file_->errorString()};
+    }
+    if (!failure_)
+        return success();
+    if (failure)
+        *failure = *failure_;
+    return failure_->cause == WriteFailure::Cause::NoName ? Error::NotFound : Error::WriteFailed;
+}
+
+Status replaceWhole(const Text& path, const Bytes& bytes, WriteFailure* failure) {
+    Replacement file(path);
+    file.append(bytes);
+    return file.commit(failure);
 }
 
 bool writeWhole(const Text& path, const Bytes& bytes) {
