@@ -26,7 +26,7 @@ constexpr int kPeriodFrames = 1024;
 } // namespace
 
 struct AudioOutput::State {
-    std::mutex mutex; // guards the fields up to `started`
+    std::mutex mutex; // guards the fields up to `starter`
     std::unique_ptr<Playback> pending;
     bool changed = false;
     Token current = 0;
@@ -82,10 +82,9 @@ void AudioOutput::State::render(float* left, float* right, int frames) {
                 synth->reset();
         }
     }
+    // With nothing to play the driver's buffers stay as it gave them: silent.
     if (playing)
         playing->render(synth.get(), left, right, frames);
-    else if (synth)
-        synth->render(left, right, frames); // lets a stopped sound's last release die away
 }
 
 AudioOutput::AudioOutput() : state_(std::make_unique<State>()) {}
@@ -148,14 +147,16 @@ void AudioOutput::stop(Token token) {
 }
 
 void AudioOutput::shutdown() {
+    std::thread starter;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->shutDown)
             return;
-        state_->shutDown = true;
+        state_->shutDown = true; // no starter is launched after this
+        starter = std::move(state_->starter);
     }
-    if (state_->starter.joinable())
-        state_->starter.join();
+    if (starter.joinable())
+        starter.join();
     if (state_->driver)
         delete_fluid_audio_driver(state_->driver); // no callback runs after this
     state_->driver = nullptr;
