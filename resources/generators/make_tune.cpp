@@ -107,12 +107,12 @@ const std::vector<Note> kMelody = {
     {1, 1, 1},  {5, 0, 2}, //
     {2, 0, 1},  {3, 0, 1},  {5, 0, 1}, {2, 0, 1}, {3, 0, 1}, {2, 0, 1}, {1, 0, 1}, {6, -1, 1},
     {5, -1, 2}, {6, -1, 1}, {1, 0, 1}, {2, 0, 3}, {3, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 0, 1},
-    {6, -1, 1}, {5, -1, 4}, //
+    {6, -1, 1}, {5, -1, 6}, //
 };
 
-// One chord root (scale degree) per bar of the melody, for the accompaniment.
-const std::vector<int> kBarRoots = {1, 5, 1, 1, 5, 1, 5, 6, 1, 2, 5, 1, 6,
-                                    1, 5, 2, 1, 5, 2, 6, 5, 1, 5, 2, 5, 5};
+// One chord root (scale degree) per bar of the melody's 22 bars, for the accompaniment.
+const std::vector<int> kBarRoots = {1, 1, 5, 1, 1, 5, 5, 1, 6, 1, 1,
+                                    1, 1, 2, 1, 5, 5, 6, 2, 1, 5, 5};
 
 Track tempoTrack() {
     Track t;
@@ -168,12 +168,12 @@ Track kotoTrack() {
     t.channel(0, 0xB0 | kKotoChannel, 7, 80);
     t.channel(0, 0xB0 | kKotoChannel, 10, 40); // a little to the left
     const int sixteenth = kEighth / 2;
-    const int barsPerVerse = (melodyEighths() + 3) / 4;
+    const int barsPerVerse = melodyEighths() / 4;
     const int bars = kVerses * barsPerVerse;
     // Root, fifth, octave, fifth in sixteenths under a low root held for the bar.
     for (int bar = 0; bar < bars; ++bar) {
         const auto barOfVerse = static_cast<std::size_t>(bar % barsPerVerse);
-        const int rootDegree = kBarRoots[barOfVerse % kBarRoots.size()];
+        const int rootDegree = kBarRoots[barOfVerse];
         const int root = keyOf({rootDegree, -1, 0});
         const bool last = bar == bars - 1;
         const auto status = static_cast<std::uint8_t>(0x90 | kKotoChannel);
@@ -204,6 +204,13 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT.mid\n", argv[0]);
         return 2;
+    }
+    // Flute and koto stay together only if the melody fills whole bars, one root each.
+    if (melodyEighths() % 4 != 0 ||
+        kBarRoots.size() != static_cast<std::size_t>(melodyEighths() / 4)) {
+        std::fprintf(stderr, "the melody has %d eighths for %zu bars\n", melodyEighths(),
+                     kBarRoots.size());
+        return 1;
     }
     Track first = tempoTrack();
     const Track flute = fluteTrack();
