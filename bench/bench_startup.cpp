@@ -52,8 +52,9 @@ double startupMilliseconds(const QString& probe) {
     QElapsedTimer clock;
     clock.start();
     process.start(probe, {});
+    // A probe that has already ended makes the wait fail even though its line has arrived.
     while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(kTimeoutMs))
+        if (!process.waitForReadyRead(kTimeoutMs) && !process.canReadLine())
             return -1;
     }
     const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
