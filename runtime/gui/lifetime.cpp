@@ -14,6 +14,7 @@
 #include "runtime/core/platform.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
+#include "runtime/sound/audio_output.h"
 
 namespace rt::gui {
 
@@ -112,6 +113,7 @@ int Lifetime::finish(int entryResult) {
         return kFatalExitCode;
     if (auto routine = std::exchange(endOfRun_, nullptr))
         routine();
+    rt::sound::shutdownAudio();
     return entryResult;
 }
 
