@@ -77,7 +77,7 @@ bool Lifetime::initialise() {
     programPath_ = Text::fromQString(QDir::toNativeSeparators(executable));
     programDirectory_ = files::programDirectory();
     programFileName_ = Text::fromQString(QFileInfo(executable).fileName());
-    QDir::setCurrent(programDirectory_.toQString());
+    QDir::setCurrent(QFileInfo(executable).absolutePath());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installPlatformTranslation(application_);
     installFontSubstitutions();
