@@ -6,13 +6,9 @@
 set -euo pipefail
 program=$1
 xwin=$2
-skipped=77
-if ! command -v Xvfb >/dev/null; then
-    echo "Xvfb is not installed: skipped"
-    exit "$skipped"
-fi
 # shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
 . "$3"
+session_require Xvfb
 
 title='Tessivo工具V1.2 - dovrik'
 expected='408 266 463 491' # x y width height: (1280 - 463) / 2, (1024 - 491) / 2
@@ -32,20 +28,12 @@ fail() {
 
 session_start_xvfb "$work"
 session_start_program "$work" "$program"
-found=$("$xwin" wait "$title" "$start_seconds") || fail "no window \"$title\""
-
-# Qt may place the window once more right after mapping it: give it a moment to settle.
-geometry=${found#* }
-for _ in $(seq $((settle_seconds * 10))); do
-    [ "$geometry" = "$expected" ] && break
-    sleep 0.1
-    found=$("$xwin" wait "$title" 1) || fail "the window disappeared"
-    geometry=${found#* }
-done
+"$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
+geometry=$(session_settled_geometry "$xwin" "$title" "$expected" "$settle_seconds") ||
+    fail "the window disappeared"
 [ "$geometry" = "$expected" ] || fail "window at x y width height '$geometry', expected '$expected'"
 
-"$xwin" close "$title" || fail "could not send the close request"
-session_wait_exit "$exit_seconds" || fail "the program still runs ${exit_seconds} s after the close request"
+session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
 [ ! -e "$work/program/$music_file" ] || fail "$music_file is left in the program directory"
 echo "window $geometry, closed, exit code 0"

@@ -11,13 +11,9 @@ set -euo pipefail
 program=$1
 xwin=$2
 tune=$4
-skipped=77
-if ! command -v Xvfb >/dev/null; then
-    echo "Xvfb is not installed: skipped"
-    exit "$skipped"
-fi
 # shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
 . "$3"
+session_require Xvfb
 
 title='Tessivo工具V1.2 - dovrik'
 start_seconds=30

@@ -6,15 +6,9 @@
 set -euo pipefail
 program=$1
 xwin=$2
-skipped=77
-for tool in Xvfb openbox; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed: skipped"
-        exit "$skipped"
-    fi
-done
 # shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
 . "$3"
+session_require Xvfb openbox
 
 title='Tessivo工具V1.2 - dovrik'
 expected='408 266 463 491' # x y width height of the frame: (1280 - 463) / 2, (1024 - 491) / 2
@@ -52,18 +46,12 @@ done
 [ -e "$work/wm-ready" ] || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 session_start_program "$work" "$program"
-found=$("$xwin" wait "$title" "$start_seconds") || fail "no window \"$title\""
+"$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
 # The frame arrives after the window is mapped; the program then fits its client area into it.
-geometry=${found#* }
-for _ in $(seq $((settle_seconds * 10))); do
-    [ "$geometry" = "$expected" ] && break
-    sleep 0.1
-    found=$("$xwin" wait "$title" 1) || fail "the window disappeared"
-    geometry=${found#* }
-done
+geometry=$(session_settled_geometry "$xwin" "$title" "$expected" "$settle_seconds") ||
+    fail "the window disappeared"
 [ "$geometry" = "$expected" ] || fail "frame at x y width height '$geometry', expected '$expected'"
 
-"$xwin" close "$title" || fail "could not send the close request"
-session_wait_exit "$exit_seconds" || fail "the program still runs ${exit_seconds} s after the close request"
+session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
 echo "framed window $geometry, closed, exit code 0"

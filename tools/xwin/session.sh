@@ -62,3 +62,37 @@ session_stop() {
     SESSION_PROGRAM_PID=
     SESSION_XVFB_PID=
 }
+
+# session_require <tool>...: exits with CTest's skip code when a tool is missing.
+session_require() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "$tool is not installed: skipped"
+            exit 77
+        fi
+    done
+}
+
+# session_settled_geometry <xwin> <title> <expected "x y w h"> <seconds>: prints the window's
+# geometry once it is the expected one, or the last one seen when time runs out. Qt and window
+# managers may place a window once more right after it is mapped.
+session_settled_geometry() {
+    local xwin=$1 title=$2 expected=$3 seconds=$4 found geometry=
+    for _ in $(seq $((seconds * 10))); do
+        found=$("$xwin" wait "$title" 1) || return 1
+        geometry=${found#* }
+        [ "$geometry" = "$expected" ] && break
+        sleep 0.1
+    done
+    echo "$geometry"
+}
+
+# session_close <xwin> <title> <seconds>: the window-manager close request, then the wait for
+# the program's end; sets SESSION_EXIT_CODE.
+session_close() {
+    local xwin=$1 title=$2 seconds=$3
+    "$xwin" close "$title" || { echo "could not send the close request" >&2; return 1; }
+    session_wait_exit "$seconds" ||
+        { echo "the program still runs ${seconds} s after the close request" >&2; return 1; }
+}
