@@ -16,8 +16,9 @@ namespace rt::gui {
 
 namespace {
 
-// A band of about this many bytes stays in the processor's cache between drawing and storing.
-constexpr qsizetype kBandBytes = 512 * 1024;
+// Bands of about this many bytes: large enough that setting up the painting of a band does not
+// count, small enough to stay in the processor's cache between drawing and storing.
+constexpr qsizetype kBandBytes = 2 * 1024 * 1024;
 // Where the system cannot tell the display's depth, assume a true-colour display.
 constexpr int kAssumedDisplayDepth = 32;
 
@@ -41,11 +42,15 @@ int displayDepth(const Canvas& canvas) {
 } // namespace
 
 void paintCanvasArea(const Canvas& canvas, QImage& target, const QRect& area) {
-    QPainter painter(&target);
-    painter.translate(-area.topLeft());
     const QRect visible = area.intersected(canvas.rect());
-    painter.setClipRect(visible);
-    canvas.render(painter, visible);
+    // A painter in canvas coordinates, clipped to the canvas's part of the area.
+    auto paintInCanvasCoordinates = [&](auto&& paint) {
+        QPainter painter(&target);
+        painter.translate(-area.topLeft());
+        painter.setClipRect(visible);
+        paint(painter);
+    };
+    paintInCanvasCoordinates([&](QPainter& painter) { canvas.render(painter, visible); });
     // Children in stacking order, bottom first; hidden ones are not displayed.
     for (QObject* object : canvas.children()) {
         auto* child = qobject_cast<QWidget*>(object);
@@ -53,10 +58,15 @@ void paintCanvasArea(const Canvas& canvas, QImage& target, const QRect& area) {
             !child->geometry().intersects(visible))
             continue;
         if (auto* label = qobject_cast<TransparentLabel*>(child)) {
-            label->render(painter, label->geometry());
+            paintInCanvasCoordinates(
+                [&](QPainter& painter) { label->render(painter, label->geometry()); });
         } else {
+            // Other kinds through their own paint events, straight onto the image. Qt puts the
+            // top-left corner of the region rendered at the offset given.
             const QRegion childArea = QRegion(visible.translated(-child->pos())) & child->rect();
-            child->render(&painter, child->pos(), childArea,
+            const QPoint offset =
+                child->pos() + childArea.boundingRect().topLeft() - area.topLeft();
+            child->render(&target, offset, childArea,
                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
         }
     }

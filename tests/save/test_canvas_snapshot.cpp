@@ -1,4 +1,5 @@
 // The snapshot against the widgets' own painting, over sizes that take one band or many.
+#include <QLabel>
 #include <QTest>
 
 #include "runtime/core/bmp_writer.h"
@@ -38,6 +39,7 @@ private slots:
     void cleanup() { window_.reset(); }
     void sameAsWidgetsPaint_data();
     void sameAsWidgetsPaint();
+    void otherChildrenAsTheyPaint();
     void fileInMemoryAndOnDiskAgree();
     void zeroMeansOwnSize();
     void otherSizeScalesWholeCanvas();
@@ -75,8 +77,8 @@ void TestCanvasSnapshot::sameAsWidgetsPaint_data() {
         << QSize(401, 300) << QPoint(-40, -5) << 20;
     QTest::newRow("401 x 300, caption off the right and bottom")
         << QSize(401, 300) << QPoint(250, 240) << 20;
-    // 43 rows per band: the large glyphs cross band edges.
-    QTest::newRow("3000 x 400, many bands") << QSize(3000, 400) << QPoint(2700, 30) << 48;
+    // 87 rows per band: the large glyphs cross band edges.
+    QTest::newRow("6000 x 400, many bands") << QSize(6000, 400) << QPoint(5700, 30) << 48;
     QTest::newRow("1 x 1") << QSize(1, 1) << QPoint(0, 0) << 0;
 }
 
@@ -111,8 +113,27 @@ void TestCanvasSnapshot::sameAsWidgetsPaint() {
     }
 }
 
+void TestCanvasSnapshot::otherChildrenAsTheyPaint() {
+    openPictureOfSize(QSize(6000, 400));
+    // Across the edge of the first two bands, and one hidden: hidden children are not shown.
+    auto* shown = new QLabel(QStringLiteral("Tessivo"), &canvas());
+    shown->setGeometry(20, 60, 200, 60);
+    shown->setAutoFillBackground(true);
+    shown->setPalette(QPalette(Qt::cyan));
+    shown->show();
+    auto* hidden = new QLabel(QStringLiteral("hidden"), &canvas());
+    hidden->setGeometry(300, 60, 200, 60);
+    hidden->setAutoFillBackground(true);
+    hidden->hide();
+    const QImage saved =
+        decoded(rt::gui::CanvasSnapshot::take(canvas(), 0, 0).value().bmpFile().value());
+    QCOMPARE(differingPixels(saved, testsupport::grabExact(canvas())), 0);
+    shown->hide();
+    QVERIFY(differingPixels(saved, testsupport::grabExact(canvas())) > 0);
+}
+
 void TestCanvasSnapshot::fileInMemoryAndOnDiskAgree() {
-    openPictureOfSize(QSize(2000, 150));
+    openPictureOfSize(QSize(6000, 200)); // three bands, the last one partial
     const auto snapshot = rt::gui::CanvasSnapshot::take(canvas(), 0, 0);
     QVERIFY(snapshot.ok());
     const auto inMemory = snapshot.value().bmpFile();
