@@ -1,18 +1,150 @@
 #include "runtime/core/picture.h"
 
+#include <cstring>
+#include <mutex>
+
+#include "runtime/core/bmp_loader.h"
+#include "runtime/core/files.h"
+#include "runtime/core/jpeg_decoder.h"
+#include "runtime/core/pcx_decoder.h"
+#include "runtime/core/qt_image_formats.h"
+
 namespace rt::pictures {
+namespace {
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::string_view text) {
+    return bytes.size() >= text.size() && std::memcmp(bytes.data(), text.data(), text.size()) == 0;
+}
+
+std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return std::uint16_t(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// The last bytes decoded and what they gave. Bytes are implicitly shared, so keeping them costs
+// nothing while the canvas holds the same block.
+struct Cache {
+    std::mutex lock;
+    Bytes bytes;
+    std::optional<Result<Picture>> result;
+    CacheCounts counts;
+};
+
+Cache& cache() {
+    static Cache instance;
+    return instance;
+}
+
+bool sameContent(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size())
+        return false;
+    return a.constData() == b.constData() ||
+           std::memcmp(a.constData(), b.constData(), std::size_t(a.size())) == 0;
+}
+
+} // namespace
 
 std::optional<Format> recognise(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+    if (bytes.size() < kShortestPicture)
+        return std::nullopt;
+    if (bytes[0] == 0xFF && bytes[1] == 0xD8)
         return Format::Jpeg;
+    if (bytes[0] == 'B' && bytes[1] == 'M')
+        return Format::Bmp;
+    if (wordAt(bytes, 0) == 0 && wordAt(bytes, 4) > 0) {
+        if (wordAt(bytes, 2) == 1)
+            return Format::Ico;
+        if (wordAt(bytes, 2) == 2)
+            return Format::Cur;
+    }
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a"))
+        return Format::Gif;
+    if (bytes[0] == 0x0A && bytes[1] <= 5 && bytes[2] == 0x01 && bytes[3] == 0x08)
+        return Format::Pcx;
+    if (bytes[0] == 0x0A && bytes[1] == 0x03 && bytes[2] == 0x01 && bytes[3] == 0x01)
+        return Format::Pcx;
     return std::nullopt;
 }
 
-Result<Picture> decode(const Bytes& bytes) {
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull())
+Result<Picture> decodeFresh(std::span<const std::uint8_t> bytes) {
+    const std::optional<Format> format = recognise(bytes);
+    if (!format)
         return Error::Unrecognised;
-    return Picture(std::make_shared<const QImage>(std::move(image)));
+    Result<QImage> image = Error::Unrecognised;
+    switch (*format) {
+    case Format::Jpeg:
+        image = decodeJpeg(bytes);
+        break;
+    case Format::Bmp:
+        image = decodeBmp(bytes);
+        break;
+    case Format::Ico:
+        image = decodeIcon(bytes, IconKind::Icon);
+        break;
+    case Format::Cur:
+        image = decodeIcon(bytes, IconKind::Cursor);
+        break;
+    case Format::Gif:
+        image = decodeGif(bytes);
+        break;
+    case Format::Pcx:
+        image = decodePcx(bytes);
+        break;
+    }
+    if (!image)
+        return image.error();
+    return Picture(std::make_shared<const QImage>(std::move(image).value()));
+}
+
+Result<Picture> decode(const Bytes& bytes) {
+    Cache& kept = cache();
+    const std::lock_guard guard(kept.lock);
+    if (kept.result && sameContent(kept.bytes, bytes)) {
+        // Holding the newest block lets the older copy go.
+        kept.bytes = bytes;
+        ++kept.counts.reuses;
+        return *kept.result;
+    }
+    // The old picture goes first, so that two large pictures are never held at once.
+    kept.result.reset();
+    kept.bytes.clear();
+    Result<Picture> result = decodeFresh(asSpan(bytes));
+    ++kept.counts.decodes;
+    kept.bytes = bytes;
+    kept.result = result;
+    return result;
+}
+
+Result<QSize> querySize(const Text& path) {
+    const Bytes bytes = files::readWhole(path);
+    if (bytes.isEmpty())
+        return Error::Empty;
+    const Result<Picture> picture = decode(bytes);
+    if (picture)
+        return picture.value()->size();
+    return bmpSize(asSpan(bytes));
+}
+
+int pictureHeight(const Text& path) {
+    const Result<QSize> size = querySize(path);
+    return size ? size.value().height() : 0;
+}
+
+int pictureWidth(const Text& path) {
+    const Result<QSize> size = querySize(path);
+    return size ? size.value().width() : 0;
+}
+
+CacheCounts cacheCounts() {
+    Cache& kept = cache();
+    const std::lock_guard guard(kept.lock);
+    return kept.counts;
+}
+
+void clearCache() {
+    Cache& kept = cache();
+    const std::lock_guard guard(kept.lock);
+    kept.result.reset();
+    kept.bytes.clear();
 }
 
 } // namespace rt::pictures

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures: recognition by content, one decoder per format, limits, and a cache so that the
 // reads of one open cost one decode.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,9 +20,32 @@ enum class Format { Jpeg, Bmp, Ico, Cur, Gif, Pcx };
 // A decoded picture, shared and never changed after decoding.
 using Picture = std::shared_ptr<const QImage>;
 
+// Content shorter than this is no picture, whatever its first bytes.
+inline constexpr std::size_t kShortestPicture = 6;
+
+// The format by the first bytes alone; the name of the file plays no part.
 std::optional<Format> recognise(std::span<const std::uint8_t> bytes);
 
-// The canvas's decoder: recognised formats only.
+// The canvas's decoder: recognised formats only. The last picture decoded is kept, and the same
+// bytes again give it back without decoding.
 Result<Picture> decode(const Bytes& bytes);
+
+// Decodes without the cache.
+Result<Picture> decodeFresh(std::span<const std::uint8_t> bytes);
+
+// The size queries: the size of the picture the file's bytes decode to, or, failing that, of the
+// bitmap that our own BMP reader finds in them.
+Result<QSize> querySize(const Text& path);
+// 0 when the file holds no picture.
+int pictureHeight(const Text& path);
+int pictureWidth(const Text& path);
+
+struct CacheCounts {
+    std::int64_t decodes = 0; // decodes actually run
+    std::int64_t reuses = 0;  // answers from the kept picture
+};
+CacheCounts cacheCounts();
+// Forgets the kept picture and its bytes.
+void clearCache();
 
 } // namespace rt::pictures

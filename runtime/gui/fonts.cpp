@@ -1,13 +1,86 @@
 #include "runtime/gui/fonts.h"
 
+#include <array>
+
 namespace rt::gui {
 
-void installFontSubstitutions() {}
+namespace {
+
+constexpr int kDefaultInterfaceEmHeight = 12;
+
+// Debian fonts from the packages the program depends on. Each Latin face lists a CJK font after
+// it, as Chinese Windows links its Latin faces to 宋体 for the characters they lack.
+constexpr const char* kSong = "AR PL UMing CN";
+constexpr const char* kKai = "AR PL UKai CN";
+constexpr const char* kHei = "WenQuanYi Zen Hei";
+
+struct FaceMapping {
+    const char* face; // as the program names it, UTF-8
+    std::array<const char*, 2> installed;
+    bool heavyOnly;
+};
+
+const FaceMapping kFaceMappings[] = {
+    {"宋体", {kSong, kHei}, false},
+    {"SimSun", {kSong, kHei}, false},
+    {"新宋体", {kSong, kHei}, false},
+    {"NSimSun", {kSong, kHei}, false},
+    {"楷体_GB2312", {kKai, kSong}, false},
+    {"KaiTi_GB2312", {kKai, kSong}, false},
+    {"楷体", {kKai, kSong}, false},
+    {"黑体", {kHei, kSong}, false},
+    {"SimHei", {kHei, kSong}, false},
+    // Metric-compatible replacements.
+    {"Arial", {"Liberation Sans", kSong}, false},
+    {"Courier New", {"Liberation Mono", kSong}, false},
+    {"Times New Roman", {"Liberation Serif", kSong}, false},
+    // No metric twins in Debian: the nearest design.
+    {"Georgia", {"DejaVu Serif", kSong}, false},
+    {"Tahoma", {"DejaVu Sans", kSong}, false},
+    {"Verdana", {"DejaVu Sans", kSong}, false},
+    // Fontconfig files "impact" under fantasy, which Debian fills with a dingbats font; a heavy
+    // sans is what the face looks like.
+    {"Impact", {"DejaVu Sans", kHei}, true},
+};
+
+const FaceMapping* mappingOf(const QString& faceName) {
+    for (const FaceMapping& mapping : kFaceMappings) {
+        if (faceName.compare(QString::fromUtf8(mapping.face), Qt::CaseInsensitive) == 0) {
+            return &mapping;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installFontSubstitutions() {
+    for (const FaceMapping& mapping : kFaceMappings) {
+        QStringList installed;
+        for (const char* family : mapping.installed) {
+            installed << QString::fromUtf8(family);
+        }
+        QFont::removeSubstitutions(QString::fromUtf8(mapping.face));
+        QFont::insertSubstitutions(QString::fromUtf8(mapping.face), installed);
+    }
+}
 
 QFont defaultInterfaceFont() {
-    QFont font(QString::fromUtf8("宋体"));
-    font.setPixelSize(12);
+    QFont font;
+    selectFace(font, QString::fromUtf8("宋体"));
+    font.setPixelSize(kDefaultInterfaceEmHeight);
+    // Grey-level antialiasing looks the same on every paint device, so the caption drawn on the
+    // screen and into a saved picture cannot differ.
+    font.setStyleStrategy(QFont::NoSubpixelAntialias);
     return font;
+}
+
+void selectFace(QFont& font, const QString& faceName) {
+    font.setFamilies({faceName, QString::fromUtf8("宋体")});
+    const FaceMapping* mapping = mappingOf(faceName);
+    if (mapping != nullptr && mapping->heavyOnly && font.weight() < QFont::Black) {
+        font.setWeight(QFont::Black);
+    }
 }
 
 } // namespace rt::gui

@@ -1,13 +1,21 @@
 #pragma once
 // Font faces of the program mapped to installed fonts, and the default interface font.
 #include <QFont>
+#include <QString>
+#include <QStringList>
 
 namespace rt::gui {
 
 // Maps the program's face names (宋体, 黑体, Arial, impact, ...) to installed fonts with real
 // glyphs. Called once at start, before any widget exists.
 void installFontSubstitutions();
-// The platform's default font for dialog and control text.
+// The platform's default font for dialog and control text: 宋体 at a 12-pixel em height, as the
+// default GUI font of Chinese Windows is 9 points at 96 DPI.
 QFont defaultInterfaceFont();
+
+// Points the font at a face name as the program gives it. Faces without an installed font fall
+// back to the default interface face, so Chinese text never draws as boxes. Faces whose only
+// style is heavy get a heavy weight whatever was asked: call this after setting the weight.
+void selectFace(QFont& font, const QString& faceName);
 
 } // namespace rt::gui

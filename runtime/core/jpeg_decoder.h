@@ -1,0 +1,18 @@
+#pragma once
+// JPEG through libjpeg: baseline, progressive, arithmetic, grayscale, RGB, CMYK and YCCK, decoded
+// straight into an RGB32 picture.
+#include <cstdint>
+#include <span>
+
+#include <QImage>
+
+#include "runtime/core/result.h"
+
+namespace rt::pictures {
+
+// Scans beyond this many make a file hostile rather than progressive.
+inline constexpr int kMaxJpegScans = 100;
+
+Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes);
+
+} // namespace rt::pictures

@@ -1,0 +1,22 @@
+#pragma once
+// Limits that no picture file can pass, and the one place that allocates decoded pictures.
+#include <cstdint>
+
+#include <QImage>
+
+#include "runtime/core/result.h"
+
+namespace rt::pictures {
+
+inline constexpr std::int64_t kMaxSide = 32767;
+// Larger than today's largest phone photos (200 megapixels).
+inline constexpr std::int64_t kMaxPixels = 250'000'000;
+// Four bytes a pixel at the pixel limit, in the unit QImageReader::setAllocationLimit takes.
+inline constexpr int kQtAllocationLimitMegabytes = int((kMaxPixels * 4) / (1024 * 1024)) + 1;
+
+bool withinLimits(std::int64_t width, std::int64_t height);
+
+// A picture of that size, or TooLarge over the limits, OutOfMemory when the memory is not there.
+Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::Format format);
+
+} // namespace rt::pictures

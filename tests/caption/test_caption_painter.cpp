@@ -1,0 +1,237 @@
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "runtime/gui/caption_painter.h"
+#include "runtime/gui/fonts.h"
+
+using rt::Text;
+using rt::gui::FontDescription;
+
+namespace {
+
+const QSize kCanvasSize(400, 268);
+const QRect kCaptionRect(6, 8, 386, 528);
+const QRgb kPaper = qRgb(255, 255, 255);
+constexpr std::uint32_t kInitialColour = 0x000080; // red 128
+
+QImage paper(QSize size = kCanvasSize) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kPaper);
+    return image;
+}
+
+QImage painted(const QString& text, QRect rect = kCaptionRect,
+               std::uint32_t colour = kInitialColour,
+               const std::optional<FontDescription>& font = std::nullopt) {
+    QImage image = paper();
+    QPainter painter(&image);
+    rt::gui::paintCaption(painter, rect, Text::fromQString(text), colour, font);
+    return image;
+}
+
+// Qt's own drawing of the same text, for the cases that only the ampersand changes.
+QImage drawnPlainly(const QString& text, QRect rect) {
+    QImage image = paper();
+    QPainter painter(&image);
+    painter.setFont(rt::gui::defaultInterfaceFont());
+    painter.setPen(rt::gui::colourOf(kInitialColour));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+    return image;
+}
+
+QRect inkBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != kPaper) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+int lineSpacing() {
+    return QFontMetrics(rt::gui::defaultInterfaceFont()).lineSpacing();
+}
+
+// Both images painted over each other, for text that must equal its lines drawn one by one.
+QImage overlaid(const QImage& first, const QImage& second) {
+    QImage result = first;
+    for (int y = 0; y < result.height(); ++y) {
+        for (int x = 0; x < result.width(); ++x) {
+            if (second.pixel(x, y) != kPaper) {
+                result.setPixel(x, y, second.pixel(x, y));
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+class TestCaptionPainter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void colourValueIsBlueGreenRed();
+    void glyphsOnlyInTheColourAndInsideTheRectangle();
+    void emptyTextDrawsNothing();
+    void lineBreaks_data();
+    void lineBreaks();
+    void wrapsAtWordsButNeverBreaksAWord();
+    void singleAmpersandUnderlinesTheNextCharacter();
+    void doubleAmpersandDrawsOneAmpersand();
+    void fontThatCannotBeMadeDrawsTheDefaultFont();
+    void describedStylesChangeTheGlyphs();
+};
+
+void TestCaptionPainter::initTestCase() {
+    rt::gui::installFontSubstitutions();
+}
+
+void TestCaptionPainter::colourValueIsBlueGreenRed() {
+    QCOMPARE(rt::gui::colourOf(0x00336699), QColor(0x99, 0x66, 0x33));
+    QCOMPARE(rt::gui::colourOf(0xFF000080), QColor(128, 0, 0));
+}
+
+void TestCaptionPainter::glyphsOnlyInTheColourAndInsideTheRectangle() {
+    const std::uint32_t colour = 0x00C08020; // red 0x20, green 0x80, blue 0xC0
+    const QColor ink = rt::gui::colourOf(colour);
+    const QRect rect(30, 20, 120, 40);
+    const QString text =
+        QString::fromUtf8("WWWWWWWWWWWW 这里写入图片要加的内容\r\n\r\n  可以拉住本控键"
+                          "(图片上的字) 移动到图片各处");
+    // Strokes of a large bold font cover whole pixels, which then show the colour itself.
+    FontDescription large = FontDescription::ofDefaultInterfaceFont();
+    large.setMember(FontDescription::kSize, 20, 96.0);
+    large.setMember(FontDescription::kBold, 1);
+    const QImage image = painted(text, rect, colour, large);
+
+    int inkPixels = 0;
+    int fullInkPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.rgb() == kPaper) {
+                continue;
+            }
+            ++inkPixels;
+            QVERIFY2(rect.contains(x, y), qPrintable(QString("ink at %1,%2").arg(x).arg(y)));
+            // Antialiased edges mix ink and paper in one proportion for all three channels; the
+            // red channel, farthest from the paper, measures it best.
+            const double coverage = (255.0 - pixel.red()) / (255.0 - ink.red());
+            QVERIFY(qAbs(pixel.green() - (255.0 - coverage * (255 - ink.green()))) <= 2.0);
+            QVERIFY(qAbs(pixel.blue() - (255.0 - coverage * (255 - ink.blue()))) <= 2.0);
+            if (pixel == ink) {
+                ++fullInkPixels;
+            }
+        }
+    }
+    QVERIFY(inkPixels > 0);
+    QVERIFY(fullInkPixels > 0);
+    // The text overflows the rectangle both ways, so the clip reaches its right and bottom edges.
+    const QRect bounds = inkBounds(image);
+    QCOMPARE(bounds.right(), rect.right());
+    QVERIFY(bounds.bottom() >= rect.bottom() - 2);
+}
+
+void TestCaptionPainter::emptyTextDrawsNothing() {
+    QCOMPARE(painted(QString()), paper());
+}
+
+void TestCaptionPainter::lineBreaks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<int>("lastLineIndex");
+    QTest::newRow("CR LF") << "Ab\r\ncd"
+                           << "Ab"
+                           << "cd" << 1;
+    QTest::newRow("an empty line between") << "Ab\r\n\r\ncd"
+                                           << "Ab"
+                                           << "cd" << 2;
+    QTest::newRow("lone LF") << "Ab\ncd"
+                             << "Ab"
+                             << "cd" << 1;
+    QTest::newRow("lone CR") << "Ab\rcd"
+                             << "Ab"
+                             << "cd" << 1;
+    QTest::newRow("blanks at a line start stay")
+        << QString::fromUtf8("内容\r\n  可以") << QString::fromUtf8("内容")
+        << QString::fromUtf8("  可以") << 1;
+}
+
+void TestCaptionPainter::lineBreaks() {
+    QFETCH(QString, text);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, lastLine);
+    QFETCH(int, lastLineIndex);
+    const QImage expected =
+        overlaid(painted(firstLine),
+                 painted(lastLine, kCaptionRect.translated(0, lastLineIndex * lineSpacing())));
+    QCOMPARE(painted(text), expected);
+}
+
+void TestCaptionPainter::wrapsAtWordsButNeverBreaksAWord() {
+    const QFontMetrics metrics(rt::gui::defaultInterfaceFont());
+    const QRect narrow(6, 8, metrics.horizontalAdvance("Abcd ef") - 1, 200);
+    const QImage expected =
+        overlaid(painted("Abcd", narrow), painted("ef", narrow.translated(0, lineSpacing())));
+    QCOMPARE(painted("Abcd ef", narrow), expected);
+
+    // A word wider than the rectangle stays on its line and is cut at the right edge.
+    const QImage longWord = painted("Abcdefghijklmnopqrstuvwxyz", QRect(6, 8, 40, 200));
+    const QRect bounds = inkBounds(longWord);
+    QCOMPARE(bounds.right(), 6 + 40 - 1);
+    QVERIFY(bounds.bottom() < 8 + lineSpacing());
+}
+
+void TestCaptionPainter::singleAmpersandUnderlinesTheNextCharacter() {
+    const QFontMetrics metrics(rt::gui::defaultInterfaceFont());
+    const QImage marked = painted("A&B");
+    const QImage plain = painted("AB");
+    QVERIFY(marked != plain);
+    // The only difference is a line under the B.
+    const int bStart = kCaptionRect.left() + metrics.horizontalAdvance("A");
+    const int bEnd = kCaptionRect.left() + metrics.horizontalAdvance("AB");
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x) {
+            if (marked.pixel(x, y) != plain.pixel(x, y)) {
+                QVERIFY2(x >= bStart - 1 && x <= bEnd && y >= kCaptionRect.top() + metrics.ascent(),
+                         qPrintable(QString("difference at %1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+void TestCaptionPainter::doubleAmpersandDrawsOneAmpersand() {
+    QCOMPARE(painted("A&&B"), drawnPlainly("A&B", kCaptionRect));
+    QCOMPARE(painted("&&&&"), drawnPlainly("&&", kCaptionRect));
+}
+
+void TestCaptionPainter::fontThatCannotBeMadeDrawsTheDefaultFont() {
+    FontDescription huge = FontDescription::ofDefaultInterfaceFont();
+    huge.setMember(FontDescription::kSize, 100'000'000, 96.0);
+    const QString text = QString::fromUtf8("这里写入 Abc");
+    QCOMPARE(painted(text, kCaptionRect, kInitialColour, huge), painted(text));
+    QCOMPARE(painted(text, kCaptionRect, kInitialColour, FontDescription::ofDefaultInterfaceFont()),
+             painted(text));
+}
+
+void TestCaptionPainter::describedStylesChangeTheGlyphs() {
+    const QString text = QString::fromUtf8("这里写入 Abc");
+    const QImage plain = painted(text);
+    for (int member : {FontDescription::kBold, FontDescription::kItalic,
+                       FontDescription::kUnderline, FontDescription::kStrikeOut}) {
+        FontDescription styled = FontDescription::ofDefaultInterfaceFont();
+        styled.setMember(member, 1);
+        QVERIFY2(painted(text, kCaptionRect, kInitialColour, styled) != plain,
+                 qPrintable(QString::number(member)));
+    }
+}
+
+QTEST_MAIN(TestCaptionPainter)
+#include "test_caption_painter.moc"

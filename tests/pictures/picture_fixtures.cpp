@@ -1,0 +1,392 @@
+#include "picture_fixtures.h"
+
+#include <cstdio>
+#include <vector>
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <jpeglib.h>
+
+namespace fixtures {
+namespace {
+
+void put16(QByteArray& out, int v) {
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+void put32(QByteArray& out, std::uint32_t v) {
+    put16(out, int(v & 0xFFFF));
+    put16(out, int(v >> 16));
+}
+
+int quadrantIndex(const QImage& picture, int x, int y) {
+    const QRgb colour = picture.pixel(x, y);
+    for (int i = 0; i < 4; ++i)
+        if (colour == kQuadrantColours[i])
+            return i;
+    return 0;
+}
+
+} // namespace
+
+QImage quadrants(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, kQuadrantColours[(y >= height / 2 ? 2 : 0) + (x >= width / 2)]);
+    return picture;
+}
+
+QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(picture.width());
+    cinfo.image_height = JDIMENSION(picture.height());
+    const bool gray = kind == JpegKind::Grayscale;
+    const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::Ycck;
+    cinfo.input_components = gray ? 1 : cmyk ? 4 : 3;
+    cinfo.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    if (kind == JpegKind::Cmyk)
+        jpeg_set_colorspace(&cinfo, JCS_CMYK);
+    if (kind == JpegKind::Ycck)
+        jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    if (kind == JpegKind::Progressive)
+        jpeg_simple_progression(&cinfo);
+    if (kind == JpegKind::Arithmetic)
+        cinfo.arith_code = TRUE;
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(std::size_t(picture.width()) * 4);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            unsigned char* p = row.data() + std::size_t(x) * std::size_t(cinfo.input_components);
+            if (gray) {
+                p[0] = (unsigned char)qGray(c);
+            } else if (cmyk) {
+                // Stored inverted, as Adobe's writers do (libjpeg marks the file as Adobe's).
+                const int k = 255 - std::max({qRed(c), qGreen(c), qBlue(c)});
+                const int denominator = 255 - k;
+                auto ink = [&](int v) {
+                    return denominator ? (255 - v - k) * 255 / denominator : 0;
+                };
+                p[0] = (unsigned char)(255 - ink(qRed(c)));
+                p[1] = (unsigned char)(255 - ink(qGreen(c)));
+                p[2] = (unsigned char)(255 - ink(qBlue(c)));
+                p[3] = (unsigned char)(255 - k);
+            } else {
+                p[0] = (unsigned char)qRed(c);
+                p[1] = (unsigned char)qGreen(c);
+                p[2] = (unsigned char)qBlue(c);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
+}
+
+QByteArray withJpegSize(QByteArray jpeg, int width, int height) {
+    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && marker >= 0xC0 && marker <= 0xCF &&
+            marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            // marker, length (2), precision, height (2), width (2)
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+QByteArray bmpByQt(const QImage& picture) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    writer.write(picture);
+    return out;
+}
+
+static QByteArray bmpHeaders(int width, int height, int bits, int paletteEntries,
+                             std::uint32_t pixelBytes) {
+    QByteArray out("BM");
+    const std::uint32_t offset = 14 + 40 + std::uint32_t(paletteEntries) * 4;
+    put32(out, offset + pixelBytes); // file size
+    put32(out, 0);                   // reserved
+    put32(out, offset);              // where the pixels start
+    put32(out, 40);                  // info header size
+    put32(out, std::uint32_t(width));
+    put32(out, std::uint32_t(height));
+    put16(out, 1);    // planes
+    put16(out, bits); // bits per pixel
+    put32(out, 0);    // uncompressed
+    put32(out, pixelBytes);
+    put32(out, 2835); // 72 dpi
+    put32(out, 2835);
+    put32(out, std::uint32_t(paletteEntries));
+    put32(out, 0);
+    for (int i = 0; i < paletteEntries; ++i)
+        put32(out, std::uint32_t(i * 0x555555));
+    return out;
+}
+
+QByteArray bmp2Bit(int width, int height) {
+    const int stride = ((width * 2 + 31) / 32) * 4;
+    QByteArray out = bmpHeaders(width, height, 2, 4, std::uint32_t(stride * height));
+    out.append(QByteArray(stride * height, char(0x1B)));
+    return out;
+}
+
+QByteArray bmpHeaderOnly(int width, int height, int bits) {
+    const std::uint64_t stride = ((std::uint64_t(width) * std::uint64_t(bits) + 31) / 32) * 4;
+    QByteArray out =
+        bmpHeaders(width, height, bits, 0, std::uint32_t(stride * std::uint64_t(height)));
+    out.append(QByteArray(64, '\0'));
+    return out;
+}
+
+static void encodeRuns(QByteArray& out, const QByteArray& data) {
+    for (qsizetype i = 0; i < data.size();) {
+        qsizetype run = 1;
+        while (i + run < data.size() && run < 63 && data[i + run] == data[i])
+            ++run;
+        const auto value = static_cast<unsigned char>(data[i]);
+        if (run > 1 || value >= 0xC0)
+            out.append(char(0xC0 | run));
+        out.append(char(value));
+        i += run;
+    }
+}
+
+QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
+    const int width = picture.width(), height = picture.height();
+    const bool bitPlanes = kind == PcxKind::Mono || kind == PcxKind::Ega16;
+    const int planes = kind == PcxKind::TrueColour ? 3 : kind == PcxKind::Ega16 ? 4 : 1;
+    int bytesPerLine = bitPlanes ? (width + 7) / 8 : width;
+    bytesPerLine += bytesPerLine % 2;
+    QByteArray out;
+    out.append(char(0x0A));              // ZSoft
+    out.append(char(bitPlanes ? 3 : 5)); // version
+    out.append(char(1));                 // run-length encoded
+    out.append(char(bitPlanes ? 1 : 8)); // bits per pixel and plane
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, width - 1);
+    put16(out, height - 1);
+    put16(out, 72);
+    put16(out, 72);
+    QByteArray map(48, '\0');
+    if (kind == PcxKind::Ega16)
+        for (int i = 0; i < 4; ++i) {
+            map[3 * i] = char(qRed(kQuadrantColours[i]));
+            map[3 * i + 1] = char(qGreen(kQuadrantColours[i]));
+            map[3 * i + 2] = char(qBlue(kQuadrantColours[i]));
+        }
+    out.append(map);
+    out.append(char(0));
+    out.append(char(planes));
+    put16(out, bytesPerLine);
+    put16(out, 1);
+    out.append(QByteArray(128 - out.size(), '\0'));
+
+    QByteArray all;
+    for (int y = 0; y < height; ++y) {
+        QByteArray line(bytesPerLine * planes, '\0');
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            const int index = quadrantIndex(picture, x, y);
+            switch (kind) {
+            case PcxKind::Palette256:
+                line[x] = char(index + 10);
+                break;
+            case PcxKind::Gray256:
+                line[x] = char(qGray(c));
+                break;
+            case PcxKind::TrueColour:
+                line[x] = char(qRed(c));
+                line[bytesPerLine + x] = char(qGreen(c));
+                line[2 * bytesPerLine + x] = char(qBlue(c));
+                break;
+            case PcxKind::Mono:
+                if (qGray(c) > 100)
+                    line[x / 8] = char(line[x / 8] | (0x80 >> (x % 8)));
+                break;
+            case PcxKind::Ega16:
+                for (int plane = 0; plane < 4; ++plane)
+                    if (index & (1 << plane))
+                        line[plane * bytesPerLine + x / 8] =
+                            char(line[plane * bytesPerLine + x / 8] | (0x80 >> (x % 8)));
+                break;
+            }
+        }
+        if (runsCrossLines)
+            all.append(line);
+        else
+            encodeRuns(out, line);
+    }
+    if (runsCrossLines)
+        encodeRuns(out, all);
+    if (kind == PcxKind::Palette256) {
+        out.append(char(0x0C));
+        QByteArray palette(768, '\0');
+        for (int i = 0; i < 4; ++i) {
+            palette[3 * (i + 10)] = char(qRed(kQuadrantColours[i]));
+            palette[3 * (i + 10) + 1] = char(qGreen(kQuadrantColours[i]));
+            palette[3 * (i + 10) + 2] = char(qBlue(kQuadrantColours[i]));
+        }
+        out.append(palette);
+    }
+    return out;
+}
+
+// LZW with a clear code before every third literal, so the code width stays 3 bits.
+static QByteArray lzw(const QImage& frame) {
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= std::uint32_t(code) << count;
+        count += 3;
+        while (count >= 8) {
+            data.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    constexpr int clear = 4, end = 5;
+    int sinceClear = 0;
+    put(clear);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            if (sinceClear == 2) {
+                put(clear);
+                sinceClear = 0;
+            }
+            put(quadrantIndex(frame, x, y));
+            ++sinceClear;
+        }
+    put(end);
+    if (count > 0)
+        data.append(char(bits & 0xFF));
+    return data;
+}
+
+QByteArray gif(const QList<QImage>& frames, const char* version) {
+    QByteArray out(version);
+    const QImage& first = frames.front();
+    put16(out, first.width());
+    put16(out, first.height());
+    out.append(char(0x81)); // global table of 4 colours
+    out.append(char(0));
+    out.append(char(0));
+    for (QRgb c : kQuadrantColours) {
+        out.append(char(qRed(c)));
+        out.append(char(qGreen(c)));
+        out.append(char(qBlue(c)));
+    }
+    for (const QImage& frame : frames) {
+        out.append(char(0x2C));
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, frame.width());
+        put16(out, frame.height());
+        out.append(char(0));
+        out.append(char(2)); // LZW code size
+        const QByteArray data = lzw(frame);
+        for (qsizetype i = 0; i < data.size(); i += 255) {
+            const QByteArray block = data.mid(i, 255);
+            out.append(char(block.size()));
+            out.append(block);
+        }
+        out.append(char(0));
+    }
+    out.append(char(0x3B));
+    return out;
+}
+
+static QByteArray iconBitmap(const QImage& picture, int bits) {
+    QByteArray out;
+    const int width = picture.width(), height = picture.height();
+    const int stride = ((width * bits + 31) / 32) * 4;
+    const int maskStride = ((width + 31) / 32) * 4;
+    put32(out, 40);
+    put32(out, std::uint32_t(width));
+    put32(out, std::uint32_t(height * 2));
+    put16(out, 1);
+    put16(out, bits);
+    put32(out, 0);
+    put32(out, std::uint32_t((stride + maskStride) * height));
+    put32(out, 0);
+    put32(out, 0);
+    put32(out, 0);
+    put32(out, 0);
+    for (int y = height - 1; y >= 0; --y) {
+        QByteArray row;
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            row.append(char(qBlue(c)));
+            row.append(char(qGreen(c)));
+            row.append(char(qRed(c)));
+            if (bits == 32)
+                row.append(char(0xFF));
+        }
+        row.append(QByteArray(stride - row.size(), '\0'));
+        out.append(row);
+    }
+    out.append(QByteArray(maskStride * height, '\0'));
+    return out;
+}
+
+QByteArray icon(const QList<IconEntry>& entries, bool cursor) {
+    QList<QByteArray> images;
+    for (const IconEntry& entry : entries) {
+        if (entry.bits == 0) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            entry.picture.save(&buffer, "PNG");
+            images.append(png);
+        } else {
+            images.append(iconBitmap(entry.picture, entry.bits));
+        }
+    }
+    QByteArray out;
+    put16(out, 0);
+    put16(out, cursor ? 2 : 1);
+    put16(out, int(entries.size()));
+    std::uint32_t offset = std::uint32_t(6 + 16 * entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QImage& picture = entries[i].picture;
+        out.append(char(picture.width() >= 256 ? 0 : picture.width()));
+        out.append(char(picture.height() >= 256 ? 0 : picture.height()));
+        out.append(char(0)); // colours in the palette
+        out.append(char(0));
+        put16(out, cursor ? 0 : 1); // planes, or the hot spot's x
+        put16(out,
+              cursor ? 0 : (entries[i].bits ? entries[i].bits : 32)); // bits, or the hot spot's y
+        put32(out, std::uint32_t(images[i].size()));
+        put32(out, offset);
+        offset += std::uint32_t(images[i].size());
+    }
+    for (const QByteArray& image : images)
+        out.append(image);
+    return out;
+}
+
+} // namespace fixtures

@@ -1,0 +1,36 @@
+#pragma once
+// Small picture files made in memory, so each test states the picture it decodes.
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+namespace fixtures {
+
+// 24 × 16, four quadrants: red, green (top); blue, white (bottom).
+QImage quadrants(int width = 24, int height = 16);
+inline constexpr QRgb kQuadrantColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+
+enum class JpegKind { Baseline, Progressive, Grayscale, Cmyk, Ycck, Arithmetic };
+QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95);
+// Writes the width and height into the first frame header of a JPEG.
+QByteArray withJpegSize(QByteArray jpeg, int width, int height);
+
+// Qt's writer: 24 bits for RGB32 pictures, 8 for indexed ones.
+QByteArray bmpByQt(const QImage& picture);
+// A 2-bit BMP (four colours), which only our own reader takes.
+QByteArray bmp2Bit(int width, int height);
+QByteArray bmpHeaderOnly(int width, int height, int bits);
+
+enum class PcxKind { Palette256, Gray256, TrueColour, Mono, Ega16 };
+QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines = false);
+
+// Every frame a full-screen picture of palette indices 0..3; the palette is the quadrants'.
+QByteArray gif(const QList<QImage>& frames, const char* version = "GIF89a");
+
+struct IconEntry {
+    QImage picture;
+    int bits; // 24 or 32 for a bitmap entry; 0 for a PNG entry
+};
+QByteArray icon(const QList<IconEntry>& entries, bool cursor = false);
+
+} // namespace fixtures
