@@ -1,7 +1,71 @@
+#include "editing/open_picture.h"
+
 #include "editing/handlers.h"
+#include "editing/picture_texts.h"
+#include "runtime/core/files.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/text.h"
+#include "ui/main_window.h"
 
 namespace editing {
+namespace {
 
-void openPicture(ui::MainWindow&) {}
+// The main window's size rule, in outer pixels.
+constexpr double kWindowHeightThreshold = 280;
+constexpr double kWindowHeightAddition = 225;
+constexpr int kWindowHeightBelowThreshold = 500;
+constexpr double kWindowWidthThreshold = 474;
+constexpr double kWindowWidthAddition = 40;
+constexpr int kWindowWidthBelowThreshold = 474;
+constexpr double kSizeTolerance = 0.0000001;
+constexpr int kPositionCentred = 1;
+
+int windowSizeFor(double pictureSize, double threshold, double addition, int belowThreshold) {
+    if (pictureSize - threshold >= -kSizeTolerance)
+        return rt::truncateToInt(pictureSize + addition);
+    return belowThreshold;
+}
+
+} // namespace
+
+void openPicture(ui::MainWindow& window) {
+    if (!window.通用对话框1->show(window.window.get()))
+        return;
+    openChosenPicture(window);
+}
+
+void openChosenPicture(ui::MainWindow& window) {
+    StoredPictureTexts& stored = storedPictureTexts();
+
+    rt::replace(stored.fileName, window.通用对话框1->fileName());
+    rt::replace(stored.heightText,
+                rt::fromInteger(rt::pictures::pictureHeight(rt::read(stored.fileName))));
+    rt::replace(stored.widthText,
+                rt::fromInteger(rt::pictures::pictureWidth(rt::read(stored.fileName))));
+
+    window.画板1->setOuterHeight(rt::truncateToInt(rt::toNumber(rt::read(stored.heightText))));
+    window.画板1->setOuterWidth(rt::truncateToInt(rt::toNumber(rt::read(stored.widthText))));
+
+    const double height = rt::toNumber(rt::read(stored.heightText));
+    window.window->setOuterHeight(windowSizeFor(
+        height, kWindowHeightThreshold, kWindowHeightAddition, kWindowHeightBelowThreshold));
+    const double width = rt::toNumber(rt::read(stored.widthText));
+    window.window->setOuterWidth(windowSizeFor(width, kWindowWidthThreshold, kWindowWidthAddition,
+                                               kWindowWidthBelowThreshold));
+
+    {
+        rt::Bytes bytes;
+        {
+            const rt::Text path = window.通用对话框1->fileName();
+            bytes = rt::files::readWhole(path);
+        }
+        window.画板1->setBackgroundPicture(bytes);
+    }
+
+    window.编辑框5->setText(rt::read(stored.heightText));
+    window.编辑框4->setText(rt::read(stored.widthText));
+
+    window.window->setPositionProperty(kPositionCentred);
+}
 
 } // namespace editing

@@ -139,38 +139,33 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
         return Error::Corrupt;
 
     std::span<const std::uint8_t> data = bytes.subspan(kHeaderSize);
-    std::optional<QList<QRgb>> palette256;
+    // Every index a pixel can hold has an entry, so no lookup can leave the table.
+    std::array<QRgb, 256> palette{};
     if (h.bitsPerPixel == 8 && h.planes == 1) {
         if (data.size() > kPaletteSize && data[data.size() - kPaletteSize - 1] == kPaletteMarker) {
             const auto colours = data.last(kPaletteSize);
-            QList<QRgb> table;
-            for (std::size_t i = 0; i < 256; ++i)
-                table.append(qRgb(colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]));
-            palette256 = std::move(table);
+            for (std::size_t i = 0; i < palette.size(); ++i)
+                palette[i] = qRgb(colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]);
             data = data.first(data.size() - kPaletteSize - 1);
         } else {
             // Without the palette only gray levels are left to go by.
-            QList<QRgb> table;
-            for (int i = 0; i < 256; ++i)
-                table.append(qRgb(i, i, i));
-            palette256 = std::move(table);
+            for (std::size_t i = 0; i < palette.size(); ++i)
+                palette[i] = qRgb(int(i), int(i), int(i));
         }
+    } else if (h.bitsPerPixel == 1) {
+        const QList<QRgb> colours = headerPalette(h, 1 << h.planes);
+        std::copy(colours.begin(), colours.end(), palette.begin());
     }
 
     const std::int64_t lineBytes = std::int64_t{h.bytesPerLine} * h.planes;
     if (std::int64_t(data.size()) * kLongestRun < lineBytes * height / 2)
         return Error::TooLarge;
 
-    const bool indexed = h.planes == 1 || h.bitsPerPixel == 1;
-    Result<QImage> picture =
-        allocatePicture(width, height, indexed ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    // Indexed pictures become RGB32 too: the canvas then paints every format alike.
+    Result<QImage> picture = allocatePicture(width, height, QImage::Format_RGB32);
     if (!picture)
         return picture.error();
     QImage& image = picture.value();
-    if (palette256)
-        image.setColorTable(*palette256);
-    else if (h.bitsPerPixel == 1)
-        image.setColorTable(headerPalette(h, 1 << h.planes));
 
     RunLengthReader runs(data);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
@@ -178,11 +173,11 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
     const int w = int(width);
     for (int y = 0; y < image.height(); ++y) {
         runs.fill(line);
-        std::uint8_t* out = image.scanLine(y);
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
         if (h.bitsPerPixel == 8 && h.planes == 1) {
-            std::copy_n(line.begin(), w, out);
+            for (int x = 0; x < w; ++x)
+                pixels[x] = palette[line[std::size_t(x)]];
         } else if (h.bitsPerPixel == 8) {
-            auto* pixels = reinterpret_cast<QRgb*>(out);
             for (int x = 0; x < w; ++x)
                 pixels[x] = qRgb(line[std::size_t(x)], line[perPlane + std::size_t(x)],
                                  line[2 * perPlane + std::size_t(x)]);
@@ -190,10 +185,10 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
             for (int x = 0; x < w; ++x) {
                 const std::size_t byte = std::size_t(x) / 8;
                 const int shift = 7 - x % 8;
-                std::uint8_t index = 0;
+                std::size_t index = 0;
                 for (std::size_t plane = 0; plane < h.planes; ++plane)
-                    index |= std::uint8_t(((line[plane * perPlane + byte] >> shift) & 1) << plane);
-                out[x] = index;
+                    index |= std::size_t((line[plane * perPlane + byte] >> shift) & 1) << plane;
+                pixels[x] = palette[index];
             }
         }
     }

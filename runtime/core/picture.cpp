@@ -109,6 +109,9 @@ Result<Picture> decode(const Bytes& bytes) {
     kept.bytes.clear();
     Result<Picture> result = decodeFresh(asSpan(bytes));
     ++kept.counts.decodes;
+    // Recognition alone is cheap: content that is no picture at all is not worth holding on to.
+    if (!result && result.error() == Error::Unrecognised)
+        return result;
     kept.bytes = bytes;
     kept.result = result;
     return result;

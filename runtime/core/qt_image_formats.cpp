@@ -17,6 +17,7 @@ namespace {
 
 // An LZW code is at least 3 bits and stands for at most 4096 pixels.
 constexpr std::int64_t kMostGifPixelsPerByte = 8 * 4096 / 3;
+constexpr std::int64_t kMostBytesPerDeflatedByte = 1032;
 constexpr std::size_t kIconDirectorySize = 6;
 constexpr std::size_t kIconEntrySize = 16;
 constexpr int kMostIconImagesTried = 4;
@@ -41,6 +42,13 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const char* forma
         return Error::Corrupt;
     if (!withinLimits(image.width(), image.height()))
         return Error::TooLarge;
+    // The formats the canvas paints fastest; the same depth converts in place.
+    const QImage::Format wanted =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (image.format() != wanted)
+        image.convertTo(wanted);
+    if (image.isNull())
+        return Error::OutOfMemory;
     return image;
 }
 
@@ -117,6 +125,10 @@ std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
         image.height = *height;
         image.depth = *bitDepth * (*colourType < channels.size() ? channels[*colourType] : 0);
         if (!withinLimits(image.width, image.height))
+            return std::nullopt;
+        // Each row starts with a filter byte; deflate packs at most this many bytes into one.
+        const std::int64_t rowBytes = (image.width * std::max(image.depth, 1) + 7) / 8 + 1;
+        if (rowBytes * image.height > std::int64_t(data.size()) * kMostBytesPerDeflatedByte)
             return std::nullopt;
         return image;
     }

@@ -98,6 +98,16 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
     return out;
 }
 
+QByteArray withLastScanRepeated(const QByteArray& jpeg, int times) {
+    const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const QByteArray scan = jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
+    QByteArray out = jpeg.left(jpeg.size() - 2);
+    for (int i = 0; i < times; ++i)
+        out.append(scan);
+    out.append(jpeg.right(2));
+    return out;
+}
+
 QByteArray withJpegSize(QByteArray jpeg, int width, int height) {
     for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
         const auto marker = static_cast<unsigned char>(jpeg[i + 1]);

@@ -12,6 +12,8 @@ inline constexpr QRgb kQuadrantColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
 
 enum class JpegKind { Baseline, Progressive, Grayscale, Cmyk, Ycck, Arithmetic };
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95);
+// The last scan of a JPEG repeated, before the end marker.
+QByteArray withLastScanRepeated(const QByteArray& jpeg, int times);
 // Writes the width and height into the first frame header of a JPEG.
 QByteArray withJpegSize(QByteArray jpeg, int width, int height);
 

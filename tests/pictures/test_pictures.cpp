@@ -4,6 +4,7 @@
 #include "picture_fixtures.h"
 #include "runtime/core/bmp_loader.h"
 #include "runtime/core/files.h"
+#include "runtime/core/jpeg_decoder.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/picture_limits.h"
 #include "runtime/core/qt_image_formats.h"
@@ -50,6 +51,22 @@ QByteArray bytes(std::initializer_list<int> values) {
     return out;
 }
 
+// The CRC of PNG chunks.
+std::uint32_t crc32(const QByteArray& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(std::uint32_t value) {
+    return bytes(
+        {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
+}
+
 rt::Text textOf(const QString& path) {
     return rt::Text::fromQString(path);
 }
@@ -69,6 +86,7 @@ private slots:
     void refuses();
     void truncatedJpegShowsWhatDecodes();
     void iconShowsLargestDeepestImage();
+    void iconImageClaimingMoreThanItsBytesIsPassedOver();
     void sizeQueries_data();
     void sizeQueries();
     void threeReadsOfOneOpenCostOneDecode();
@@ -135,6 +153,9 @@ void TestPictures::decodes_data() {
                                << kLossy;
     QTest::newRow("jpeg ycck") << fixtures::jpeg(photo, JpegKind::Ycck) << photo.size() << colours
                                << kLossy;
+    QTest::newRow("jpeg with a scan repeated, below the scan cap")
+        << fixtures::withLastScanRepeated(fixtures::jpeg(photo, JpegKind::Progressive), 10)
+        << photo.size() << colours << kLossy;
     QTest::newRow("bmp 24 bits") << fixtures::bmpByQt(small) << small.size() << colours << kExact;
     QTest::newRow("bmp 8 bits") << fixtures::bmpByQt(small.convertToFormat(QImage::Format_Indexed8))
                                 << small.size() << colours << kExact;
@@ -172,6 +193,9 @@ void TestPictures::decodes() {
     QVERIFY2(picture, picture ? "" : rt::toString(picture.error()));
     const QImage& image = *picture.value();
     QCOMPARE(image.size(), size);
+    // One of the two formats the canvas paints without converting.
+    QVERIFY(image.format() == QImage::Format_RGB32 ||
+            image.format() == QImage::Format_ARGB32_Premultiplied);
     const QPoint centres[4] = {{size.width() / 4, size.height() / 4},
                                {3 * size.width() / 4, size.height() / 4},
                                {size.width() / 4, 3 * size.height() / 4},
@@ -202,6 +226,11 @@ void TestPictures::refuses_data() {
         << fixtures::withJpegSize(jpeg, 20000, 20000) << rt::Error::TooLarge;
     QTest::newRow("jpeg claiming more than its bytes hold")
         << fixtures::withJpegSize(jpeg, 30000, 8000) << rt::Error::TooLarge;
+    const QByteArray progressive =
+        fixtures::jpeg(fixtures::quadrants(64, 32), JpegKind::Progressive);
+    QTest::newRow("jpeg of more scans than any real file")
+        << fixtures::withLastScanRepeated(progressive, rt::pictures::kMaxJpegScans)
+        << rt::Error::Corrupt;
     QTest::newRow("jpeg cut inside its header") << jpeg.left(100) << rt::Error::Corrupt;
     QTest::newRow("bmp over the pixel limit")
         << fixtures::bmpHeaderOnly(30000, 30000, 24) << rt::Error::TooLarge;
@@ -285,6 +314,19 @@ void TestPictures::iconShowsLargestDeepestImage() {
     QVERIFY(picture);
     QCOMPARE(picture.value()->size(), QSize(32, 32));
     QCOMPARE(picture.value()->pixel(24, 8), kQuadrantColours[1]);
+}
+
+void TestPictures::iconImageClaimingMoreThanItsBytesIsPassedOver() {
+    const QImage small = fixtures::quadrants(16, 16);
+    QByteArray content = fixtures::icon({{small, 32}, {small, 0}});
+    // The PNG image's header made to say 30000 × 8000, its checksum made to match.
+    const qsizetype ihdr = content.indexOf("IHDR") + 4;
+    content.replace(ihdr, 8, QByteArray("\x00\x00\x75\x30\x00\x00\x1F\x40", 8));
+    content.replace(ihdr + 13, 4, bigEndian(crc32(content.mid(ihdr - 4, 17))));
+    QCOMPARE(chooseIconImage(rt::asSpan(content)).value(), 0);
+    const Result<Picture> picture = decodeFresh(rt::asSpan(content));
+    QVERIFY(picture);
+    QCOMPARE(picture.value()->size(), QSize(16, 16));
 }
 
 void TestPictures::sizeQueries_data() {

@@ -1,0 +1,264 @@
+// Opening a 6000 × 4000 baseline JPEG through the handler's steps after the dialog, against one
+// bare libjpeg decode of the same file in the same run. Prints the time ratio and, measured in
+// child processes of their own, each one's peak memory against the picture plus the file.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include "app/program.h"
+#include "editing/open_picture.h"
+#include "runtime/core/files.h"
+#include "runtime/core/picture.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kQuality = 90;
+constexpr double kTimeGoal = 1.25;
+constexpr double kMemoryMargin = 0.10;
+
+std::string g_path;
+double g_ratio = 0;
+
+// Something like a photo: smooth gradients with fine noise, so the file has a photo's size.
+std::vector<unsigned char> makeJpeg() {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = kWidth;
+    cinfo.image_height = kHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, kQuality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(std::size_t(kWidth) * 3);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            row[std::size_t(x) * 3] = (unsigned char)std::clamp(x * 255 / kWidth + noise, 0, 255);
+            row[std::size_t(x) * 3 + 1] =
+                (unsigned char)std::clamp(y * 255 / kHeight + noise, 0, 255);
+            row[std::size_t(x) * 3 + 2] =
+                (unsigned char)std::clamp(((x ^ y) & 0xFF) / 2 + 64 + noise, 0, 255);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// The baseline: the file read whole and decoded by libjpeg into one RGB32 buffer, nothing else.
+std::size_t bareDecode(const std::string& path) {
+    const rt::Bytes bytes = rt::files::readWhole(rt::Text::fromUtf8(path));
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRX;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t(cinfo.output_width) * 4;
+    auto* pixels = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels[stride * 7 + 13]);
+    std::free(pixels);
+    return stride * cinfo.output_height;
+}
+
+std::unique_ptr<ui::MainWindow> makeWindow() {
+    app::ProgramOptions options;
+    options.withMusic = false;
+    options.show = false;
+    return app::makeProgramWindow(options);
+}
+
+void openWithHandler(ui::MainWindow& window, const std::string& path) {
+    // Every round decodes anew, as a first open of the file does.
+    rt::pictures::clearCache();
+    window.通用对话框1->setFileName(rt::Text::fromUtf8(path));
+    editing::openChosenPicture(window);
+}
+
+void BM_BareLibjpegDecode(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareDecode(g_path));
+}
+
+void BM_OpenHandler(benchmark::State& state) {
+    auto window = makeWindow();
+    if (!window) {
+        state.SkipWithError("no main window");
+        return;
+    }
+    const std::int64_t decodesBefore = rt::pictures::cacheCounts().decodes;
+    for (auto _ : state) {
+        openWithHandler(*window, g_path);
+        benchmark::DoNotOptimize(window->画板1->backgroundPicture().get());
+    }
+    if (window->画板1->width() != kWidth)
+        state.SkipWithError("the canvas did not take the picture's size");
+    state.counters["decodes_per_open"] =
+        double(rt::pictures::cacheCounts().decodes - decodesBefore) / double(state.iterations());
+}
+
+// Both in turn within each round, so that the load of a shared machine falls on both alike; the
+// ratio comes from here.
+void BM_OpenAgainstBareInTurn(benchmark::State& state) {
+    auto window = makeWindow();
+    if (!window) {
+        state.SkipWithError("no main window");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bare{}, open{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(bareDecode(g_path));
+        const auto middle = Clock::now();
+        openWithHandler(*window, g_path);
+        const auto end = Clock::now();
+        bare += middle - start;
+        open += end - middle;
+    }
+    const double bareSeconds = std::chrono::duration<double>(bare).count();
+    const double openSeconds = std::chrono::duration<double>(open).count();
+    state.counters["ratio"] = bareSeconds > 0 ? openSeconds / bareSeconds : 0;
+    g_ratio = state.counters["ratio"];
+}
+
+BENCHMARK(BM_BareLibjpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenHandler)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenAgainstBareInTurn)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+// Keeps each benchmark's mean time for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                means[run.run_name.function_name] =
+                    run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> means;
+};
+
+long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::strtol(line.c_str() + length, nullptr, 10);
+    return -1;
+}
+
+// Runs work in a child process; gives the growth of its peak resident memory over its resident
+// memory just before the work, in bytes.
+template <class Work> long peakGrowth(Work work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        long growth = work();
+        if (write(pipeEnds[1], &growth, sizeof growth) != sizeof growth)
+            _exit(1);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    long growth = -1;
+    if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return growth;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir directory;
+    g_path = QDir(directory.path()).filePath(QStringLiteral("photo.jpg")).toStdString();
+    const std::vector<unsigned char> jpeg = makeJpeg();
+    std::ofstream(g_path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    const double decodedBytes = double(kWidth) * kHeight * 4;
+    const double budget = (decodedBytes + double(jpeg.size())) * (1 + kMemoryMargin);
+
+    // Before any Qt application exists, so that each child starts from the same state.
+    const long barePeak = peakGrowth([] {
+        const long before = statusKilobytes("VmRSS:");
+        bareDecode(g_path);
+        return (statusKilobytes("VmHWM:") - before) * 1024;
+    });
+    const long openPeak = peakGrowth([argc, argv]() mutable {
+        QApplication application(argc, argv);
+        auto window = makeWindow();
+        if (!window)
+            return -1L;
+        const long before = statusKilobytes("VmRSS:");
+        openWithHandler(*window, g_path);
+        return (statusKilobytes("VmHWM:") - before) * 1024;
+    });
+
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double bare = reporter.means["BM_BareLibjpegDecode"];
+    const double open = reporter.means["BM_OpenHandler"];
+    std::printf("\nfile %.1f MB, decoded picture %.1f MB\n", double(jpeg.size()) / 1e6,
+                decodedBytes / 1e6);
+    if (bare > 0 && open > 0)
+        std::printf("time, one after the other: open handler / bare decode = %.3f\n", open / bare);
+    std::printf("time, in turn: open handler / bare decode = %.3f (goal at most %.2f)\n", g_ratio,
+                kTimeGoal);
+    std::printf("peak memory growth: bare decode %.1f MB, open handler %.1f MB; budget %.1f MB "
+                "(picture + file + %.0f %%): %s\n",
+                double(barePeak) / 1e6, double(openPeak) / 1e6, budget / 1e6, kMemoryMargin * 100,
+                openPeak >= 0 && double(openPeak) <= budget ? "within" : "over");
+    return 0;
+}

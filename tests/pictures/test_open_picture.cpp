@@ -1,0 +1,211 @@
+// Opening through the real main window offscreen: the dialog answered, the texts, the canvas,
+// the window's size rule and its place.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "editing/picture_texts.h"
+#include "picture_fixtures.h"
+#include "runtime/core/files.h"
+#include "runtime/core/picture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr QSize kFailureWindowSize(474, 500);
+
+constexpr int kPollIntervalMs = 10;
+
+QString text(const rt::OptionalText& stored) {
+    return rt::read(stored).toQString();
+}
+
+// Answers the next file dialog with path. The dialog prefers the files selected in its list to
+// the typed name, and the last confirmed file stays selected there unless the name field has
+// the focus (not certain offscreen): so the path is selected as well as typed, then accepted
+// at once, before the folder's late loading can select anything else.
+std::shared_ptr<bool> acceptNextFileDialogAtOnce(const QString& path) {
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer(qApp);
+    auto polls = std::make_shared<int>(0);
+    timer->setInterval(kPollIntervalMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, polls, answered, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name) {
+            dialog->selectFile(path);
+            name->setText(path);
+            static_cast<QDialog*>(dialog)->accept(); // public there, protected in QFileDialog
+            *answered = true;
+        }
+        if (name || ++*polls * kPollIntervalMs > testsupport::kDialogTimeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return answered;
+}
+
+} // namespace
+
+class TestOpenPicture : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        editing::releaseStoredPictureTexts();
+        rt::pictures::clearCache();
+        window_ = testsupport::makeMainWindow();
+        QVERIFY(window_);
+    }
+    void cleanup() { window_.reset(); }
+
+    void sizeRule_data();
+    void sizeRule();
+    void namesOfAnyCharacters_data();
+    void namesOfAnyCharacters();
+    void fileThatIsNoPicture_data();
+    void fileThatIsNoPicture();
+    void bmpOnlyOurReaderTakesGetsItsSizeButNoPicture();
+    void cancelAfterAnOpenChangesNothing();
+    void secondOpenReplacesTheTexts();
+
+private:
+    QString writeJpeg(const QString& name, QSize size) {
+        const QString path = directory_.filePath(name);
+        const QByteArray bytes = fixtures::jpeg(fixtures::quadrants(size.width(), size.height()),
+                                                fixtures::JpegKind::Baseline, 80);
+        if (!rt::files::writeWhole(rt::Text::fromQString(path), bytes))
+            qWarning("could not write %s", qPrintable(path));
+        return path;
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = directory_.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    }
+    // Clicks 按钮1 with the next file dialog answered; false when no dialog came.
+    bool openThroughDialog(const QString& path) {
+        const auto answered = acceptNextFileDialogAtOnce(path);
+        QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+        return *answered;
+    }
+    void verifyShown(QSize picture, QSize windowSize) {
+        const ui::MainWindow& w = *window_;
+        QCOMPARE(text(editing::storedPictureTexts().heightText), QString::number(picture.height()));
+        QCOMPARE(text(editing::storedPictureTexts().widthText), QString::number(picture.width()));
+        QCOMPARE(w.画板1->size(), picture);
+        QCOMPARE(w.编辑框5->text().toQString(), QString::number(picture.height()));
+        QCOMPARE(w.编辑框4->text().toQString(), QString::number(picture.width()));
+        QCOMPARE(QSize(w.window->outerWidth(), w.window->outerHeight()), windowSize);
+        QCOMPARE(w.window->frameGeometry().size(), windowSize);
+        QCOMPARE(w.window->frameGeometry().topLeft(), rt::gui::Window::centredPosition(windowSize));
+    }
+
+    QTemporaryDir directory_;
+    std::unique_ptr<ui::MainWindow> window_;
+};
+
+void TestOpenPicture::sizeRule_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::newRow("400 x 268") << QSize(400, 268) << QSize(474, 500);
+    QTest::newRow("800 x 600") << QSize(800, 600) << QSize(840, 825);
+    QTest::newRow("height 279") << QSize(500, 279) << QSize(540, 500);
+    QTest::newRow("height 280") << QSize(500, 280) << QSize(540, 505);
+    QTest::newRow("height 275 still below") << QSize(500, 275) << QSize(540, 500);
+    QTest::newRow("width 473") << QSize(473, 300) << QSize(474, 525);
+    QTest::newRow("width 474") << QSize(474, 300) << QSize(514, 525);
+    QTest::newRow("width 434 still below") << QSize(434, 300) << QSize(474, 525);
+}
+
+void TestOpenPicture::sizeRule() {
+    QFETCH(QSize, picture);
+    QFETCH(QSize, windowSize);
+    const QString path = writeJpeg(QStringLiteral("picture.jpg"), picture);
+    QVERIFY(openThroughDialog(path));
+    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    verifyShown(picture, windowSize);
+    // The canvas shows the picture itself, at its own size.
+    const rt::pictures::Picture& shown = window_->画板1->backgroundPicture();
+    QVERIFY(shown);
+    QCOMPARE(shown->size(), picture);
+    const QColor topRight = shown->pixelColor(3 * picture.width() / 4, picture.height() / 4);
+    QVERIFY(topRight.green() > 200 && topRight.red() < 60);
+}
+
+void TestOpenPicture::namesOfAnyCharacters_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("chinese") << QStringLiteral("风景照片.jpg");
+    QTest::newRow("outside gbk") << QStringLiteral("旅行😀.jpg");
+    QTest::newRow("jpeg named txt") << QStringLiteral("photo.txt");
+}
+
+void TestOpenPicture::namesOfAnyCharacters() {
+    QFETCH(QString, name);
+    const QString path = writeJpeg(name, QSize(320, 290));
+    QVERIFY(openThroughDialog(path));
+    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    verifyShown(QSize(320, 290), QSize(474, 515));
+}
+
+void TestOpenPicture::fileThatIsNoPicture_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text named jpg") << QByteArray("not a picture at all\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("five bytes of jpeg") << QByteArray("\xFF\xD8\xFF\xE0\x00", 5);
+    QTest::newRow("gif88a") << QByteArray("GIF88a\x01\x00\x01\x00\x00\x00\x00;", 14);
+}
+
+void TestOpenPicture::fileThatIsNoPicture() {
+    QFETCH(QByteArray, content);
+    // A picture first, so that every value has something to change from.
+    QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("before.jpg"), QSize(600, 400))));
+    const QString path = writeFile(QStringLiteral("broken.jpg"), content);
+    QVERIFY(openThroughDialog(path));
+    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    verifyShown(QSize(0, 0), kFailureWindowSize);
+    QVERIFY(!window_->画板1->backgroundPicture());
+}
+
+void TestOpenPicture::bmpOnlyOurReaderTakesGetsItsSizeButNoPicture() {
+    QVERIFY(openThroughDialog(writeFile(QStringLiteral("two-bit.bmp"), fixtures::bmp2Bit(9, 7))));
+    verifyShown(QSize(9, 7), kFailureWindowSize);
+    QVERIFY(!window_->画板1->backgroundPicture());
+}
+
+void TestOpenPicture::cancelAfterAnOpenChangesNothing() {
+    const QString path = writeJpeg(QStringLiteral("kept.jpg"), QSize(500, 300));
+    QVERIFY(openThroughDialog(path));
+    const rt::pictures::Picture before = window_->画板1->backgroundPicture();
+    const QPoint place = window_->window->frameGeometry().topLeft();
+
+    const testsupport::Answered answered = testsupport::cancelNextFileDialog();
+    QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+    QVERIFY(*answered);
+
+    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    verifyShown(QSize(500, 300), QSize(540, 525));
+    QCOMPARE(window_->画板1->backgroundPicture(), before);
+    QCOMPARE(window_->window->frameGeometry().topLeft(), place);
+    // The dialog keeps the last confirmed path for next time.
+    QCOMPARE(window_->通用对话框1->fileName().toQString(), path);
+}
+
+void TestOpenPicture::secondOpenReplacesTheTexts() {
+    QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("first.jpg"), QSize(800, 600))));
+    const QString second = writeJpeg(QStringLiteral("second.jpg"), QSize(480, 320));
+    QVERIFY(openThroughDialog(second));
+    QCOMPARE(text(editing::storedPictureTexts().fileName), second);
+    verifyShown(QSize(480, 320), QSize(520, 545));
+    QCOMPARE(window_->画板1->backgroundPicture()->size(), QSize(480, 320));
+}
+
+QTEST_MAIN(TestOpenPicture)
+#include "test_open_picture.moc"
