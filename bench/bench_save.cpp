@@ -71,8 +71,10 @@ void resetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
     residentAtReset = residentKiB("VmRSS:");
 }
-double peakExtraMB() {
-    return double(residentKiB("VmHWM:") - residentAtReset) * 1024 / 1e6;
+void reportMemory(benchmark::State& state) {
+    const long peak = residentKiB("VmHWM:");
+    state.counters["peak_extra_MB"] = double(peak - residentAtReset) * 1024 / 1e6;
+    state.counters["peak_MB"] = double(peak) * 1024 / 1e6;
 }
 
 void plainWrite(benchmark::State& state) {
@@ -86,7 +88,7 @@ void plainWrite(benchmark::State& state) {
             state.SkipWithError("plain write failed");
         file.close();
     }
-    state.counters["peak_extra_MB"] = peakExtraMB();
+    reportMemory(state);
     state.SetBytesProcessed(state.iterations() * size);
 }
 
@@ -100,7 +102,7 @@ void saveCanvas(benchmark::State& state) {
         if (!snapshot || !snapshot.value().writeBmpFile(path))
             state.SkipWithError("saving failed");
     }
-    state.counters["peak_extra_MB"] = peakExtraMB();
+    reportMemory(state);
 }
 
 // For comparison: the whole file made in one block in memory, then written.
@@ -115,7 +117,7 @@ void snapshotInOneBlockThenWrite(benchmark::State& state) {
         if (!file || !rt::files::replaceWhole(path, file.value()))
             state.SkipWithError("saving failed");
     }
-    state.counters["peak_extra_MB"] = peakExtraMB();
+    reportMemory(state);
 }
 
 BENCHMARK(plainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

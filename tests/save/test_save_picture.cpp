@@ -12,8 +12,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "editing/open_picture.h"
 #include "editing/picture_texts.h"
-#include "runtime/core/bmp_writer.h"
+#include "picture_fixtures.h"
+#include "runtime/core/files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -134,7 +136,7 @@ private slots:
     void snapshotWithoutPixelsKeepsOldFileAndTells();
 
 private:
-    // As opening a picture of that size leaves the canvas and the stored texts.
+    // Opens a JPEG picture of that size with the open handler's steps after its dialog.
     void openPictureOfSize(QSize size);
     // Clicks the save button, the file dialog answered with path.
     void saveAs(const QString& path);
@@ -166,12 +168,13 @@ void TestSavePicture::openPictureOfSize(QSize size) {
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             picture.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x * y) & 0xFF));
-    window_->画板1->setOuterWidth(size.width());
-    window_->画板1->setOuterHeight(size.height());
-    window_->画板1->setBackgroundPicture(rt::bmp::encode(picture).value());
-    auto& stored = editing::storedPictureTexts();
-    stored.heightText = rt::fromInteger(size.height());
-    stored.widthText = rt::fromInteger(size.width());
+    const QString path = folder_->filePath(QStringLiteral("photo.jpeg"));
+    const QByteArray jpeg = fixtures::jpeg(picture, fixtures::JpegKind::Baseline, 90);
+    QVERIFY(rt::files::writeWhole(rt::Text::fromQString(path), jpeg));
+    window_->通用对话框1->setFileName(rt::Text::fromQString(path));
+    editing::openChosenPicture(*window_);
+    QCOMPARE(window_->画板1->size(), size);
+    QVERIFY(QFile::remove(path)); // the folder then holds only what saving writes
 }
 
 void TestSavePicture::saveAs(const QString& path) {
