@@ -71,7 +71,7 @@ void savePicture(ui::MainWindow& window) {
     const int height = rt::truncateToInt(rt::toNumber(rt::read(stored.heightText)));
     // 3. The canvas as shown, caption included, at that size.
     const auto snapshot = rt::gui::CanvasSnapshot::take(*window.画板1, width, height);
-    // 4.
+    // 4. The path the user confirmed.
     const Text fileName = window.通用对话框2->fileName();
     // 5. Written beside the chosen file and moved over it only once complete.
     rt::files::WriteFailure failure;

@@ -145,10 +145,10 @@ Result<Bytes> CanvasSnapshot::bmpFile() const {
 }
 
 Status CanvasSnapshot::writeBmpFile(const Text& path, files::WriteFailure* failure) const {
-    files::Replacement file(path);
     const auto headers = bmp::headers(size_.width(), size_.height());
     if (!headers)
         return Error::TooLarge;
+    files::Replacement file(path);
     if (!file.append(*headers))
         return file.commit(failure);
     const auto stride = static_cast<qsizetype>(bmp::rowLength(size_.width()));

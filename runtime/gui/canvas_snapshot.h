@@ -24,9 +24,9 @@ public:
 
     QSize size() const { return size_; }
 
-    // At the canvas's own size the pixels are drawn while the file is made, a band of rows at a
-    // time, so the whole picture is never held in memory; on the GUI thread nothing can change
-    // the canvas in between. The canvas must outlive the snapshot.
+    // At the canvas's own size the pixels are drawn as the file is made, a band of rows at a
+    // time, so the whole picture is never held in memory; nothing can change the canvas in
+    // between on the GUI thread. The canvas must outlive the snapshot.
 
     // The whole file in memory; OutOfMemory when the bytes cannot be had.
     Result<Bytes> bmpFile() const;
