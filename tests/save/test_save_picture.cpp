@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -127,6 +129,7 @@ private slots:
     void afterOpeningSavesStoredSize();
     void savedAsShown_data();
     void savedAsShown();
+    void dialogAsTheLayoutSetsIt();
     void nameWithoutExtensionGetsJpg();
     void cancelWritesNothing();
     void confirmingReplacesWholeFile();
@@ -259,6 +262,39 @@ void TestSavePicture::savedAsShown() {
     // And the caption is in it where it lies on the canvas.
     caption.hide();
     QVERIFY(differingPixels(saved, testsupport::grabExact(*window_->画板1)) > 0);
+}
+
+void TestSavePicture::dialogAsTheLayoutSetsIt() {
+    QString title, proposed, suffix;
+    QStringList filters;
+    bool confirmsOverwrite = false;
+    bool saves = false;
+    QTimer look;
+    look.setInterval(kPollIntervalMs);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return;
+        look.stop();
+        title = dialog->windowTitle();
+        proposed = name->text();
+        filters = dialog->nameFilters();
+        suffix = dialog->defaultSuffix();
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        saves = dialog->acceptMode() == QFileDialog::AcceptSave;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    look.start();
+    QTest::mouseClick(window_->按钮2, Qt::LeftButton);
+    QCOMPARE(title, utf8("Tessivo未命名"));
+    QCOMPARE(proposed, utf8("Tessivo未命名"));
+    QCOMPARE(filters, QStringList{utf8("JPG图片(*.jpg)")});
+    QCOMPARE(suffix, QStringLiteral("jpg"));
+    QVERIFY(confirmsOverwrite);
+    QVERIFY(saves);
+    QCOMPARE(entriesOf(folder_->path()), QStringList());
 }
 
 void TestSavePicture::nameWithoutExtensionGetsJpg() {
