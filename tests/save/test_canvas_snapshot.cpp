@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "caption_style.h"
 #include "runtime/core/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "tests/support/test_support.h"
@@ -90,10 +91,10 @@ void TestCanvasSnapshot::sameAsWidgetsPaint() {
         openPictureOfSize(canvasSize);
     caption().move(captionAt);
     if (pointSize > 0) {
-        rt::gui::FontDescription font;
-        font.size = pointSize;
-        font.bold = true;
-        caption().setFontDescription(font);
+        testsupport::CaptionStyle style;
+        style.bold = true;
+        style.pointSize = pointSize;
+        testsupport::setCaptionStyle(caption(), style);
     }
 
     const auto snapshot = rt::gui::CanvasSnapshot::take(canvas(), 0, 0);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "caption_style.h"
 #include "editing/open_picture.h"
 #include "editing/picture_texts.h"
 #include "picture_fixtures.h"
@@ -245,13 +246,13 @@ void TestSavePicture::savedAsShown() {
 
     caption.move(captionAt);
     caption.setTextColour(colour);
-    rt::gui::FontDescription font;
-    font.bold = bold;
-    font.italic = italic;
-    font.underline = underline;
-    font.faceName = rt::Text::fromQString(face);
-    font.size = pointSize;
-    caption.setFontDescription(font);
+    testsupport::CaptionStyle style;
+    style.bold = bold;
+    style.italic = italic;
+    style.underline = underline;
+    style.face = face;
+    style.pointSize = pointSize;
+    testsupport::setCaptionStyle(caption, style);
     const QString path = pathOf("c.jpg");
     saveAs(path);
 
