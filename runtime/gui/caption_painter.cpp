@@ -1,5 +1,7 @@
 #include "runtime/gui/caption_painter.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "runtime/gui/fonts.h"
@@ -9,6 +11,11 @@ namespace rt::gui {
 namespace {
 
 constexpr double kTenthsPerDegree = 10.0;
+constexpr int kLayoutFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+// Overhang allowed for beyond the advance box, in pixels: a share of the em height and a little
+// for antialiasing.
+constexpr int kOverhangPerEm = 2;
+constexpr int kOverhangPixels = 2;
 
 // Qt breaks lines at QChar::LineSeparator; a line break of the text is "\r\n", and a lone CR or
 // LF counts as one too.
@@ -31,26 +38,24 @@ QString withLineSeparators(const QString& text) {
     return lines;
 }
 
-} // namespace
-
-QColor colourOf(std::uint32_t colourValue) {
-    return QColor(static_cast<int>(colourValue & 0xFFu),
-                  static_cast<int>((colourValue >> 8) & 0xFFu),
-                  static_cast<int>((colourValue >> 16) & 0xFFu));
+QFont fontFor(const std::optional<FontDescription>& font) {
+    std::optional<QFont> made = font ? font->toFont() : std::nullopt;
+    return made ? *made : defaultInterfaceFont();
 }
 
-void paintCaption(QPainter& painter, const QRect& rect, const Text& text, std::uint32_t colourValue,
+} // namespace
+
+void paintCaption(QPainter& painter, const QRect& rect, const Text& text, ColourValue colour,
                   const std::optional<FontDescription>& font) {
     if (text.empty() || rect.isEmpty()) {
         return;
     }
-    std::optional<QFont> made = font ? font->toFont() : std::nullopt;
     const std::int32_t angle = font ? font->angle() : 0;
 
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setFont(made ? *made : defaultInterfaceFont());
-    painter.setPen(colourOf(colourValue));
+    painter.setFont(fontFor(font));
+    painter.setPen(toQColor(colour));
     painter.setBrush(Qt::NoBrush);
     painter.setBackgroundMode(Qt::TransparentMode);
     QRect layoutRect = rect;
@@ -60,10 +65,23 @@ void paintCaption(QPainter& painter, const QRect& rect, const Text& text, std::u
         painter.rotate(-angle / kTenthsPerDegree);
         layoutRect.moveTopLeft(QPoint(0, 0));
     }
-    painter.drawText(layoutRect,
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                     withLineSeparators(text.toQString()));
+    painter.drawText(layoutRect, kLayoutFlags, withLineSeparators(text.toQString()));
     painter.restore();
+}
+
+QRect captionBounds(const QRect& rect, const Text& text,
+                    const std::optional<FontDescription>& font) {
+    if (text.empty() || rect.isEmpty()) {
+        return {};
+    }
+    if (font && font->angle() != 0) {
+        return rect;
+    }
+    const QFont drawn = fontFor(font);
+    const QRect lines =
+        QFontMetrics(drawn).boundingRect(rect, kLayoutFlags, withLineSeparators(text.toQString()));
+    const int overhang = QFontInfo(drawn).pixelSize() / kOverhangPerEm + kOverhangPixels;
+    return lines.adjusted(-overhang, -overhang, overhang, overhang).intersected(rect);
 }
 
 } // namespace rt::gui

@@ -1,7 +1,10 @@
 #include "runtime/gui/drop_down_list.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
+
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace rt::gui {
 
@@ -13,6 +16,10 @@ public:
     TallerRowDelegate(QAbstractItemDelegate* original, QObject* parent)
         : QAbstractItemDelegate(parent), original_(original) {
         original_->setParent(this);
+    }
+    QAbstractItemDelegate* release(QObject* newParent) {
+        original_->setParent(newParent);
+        return std::exchange(original_, nullptr);
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -32,8 +39,26 @@ DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     setInsertPolicy(QComboBox::NoInsert);
     setFocusPolicy(Qt::ClickFocus);
-    setItemDelegate(new TallerRowDelegate(itemDelegate(), this));
+    wrapDelegate();
     connect(this, &QComboBox::activated, this, [this] { emit entrySelected(); });
+}
+
+void DropDownList::wrapDelegate() {
+    setItemDelegate(new TallerRowDelegate(itemDelegate(), this));
+}
+
+void DropDownList::changeEvent(QEvent* event) {
+    if (event->type() != QEvent::StyleChange) {
+        QComboBox::changeEvent(event);
+        return;
+    }
+    // Qt swaps the list's delegate for the one the new style wants only when it sees its own.
+    if (auto* wrapper = dynamic_cast<TallerRowDelegate*>(itemDelegate())) {
+        setItemDelegate(wrapper->release(this));
+        delete wrapper;
+    }
+    QComboBox::changeEvent(event);
+    wrapDelegate();
 }
 
 void DropDownList::setEntries(const std::vector<Text>& entries) {

@@ -23,9 +23,15 @@ public:
 
     void showPopup() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 signals:
     // The user selected an entry; the box shows it already.
     void entrySelected();
+
+private:
+    void wrapDelegate();
 };
 
 } // namespace rt::gui

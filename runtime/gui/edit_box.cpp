@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 
 #include "runtime/gui/values.h"
 
@@ -30,6 +29,9 @@ EditBox::EditBox(QWidget* parent, Lines lines, Border border)
     colours.setColor(QPalette::Inactive, QPalette::Base, Qt::white);
     colours.setColor(QPalette::Active, QPalette::Text, Qt::black);
     colours.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
+    // Qt draws an unfocused box's selection in the inactive colours: none, so it is hidden.
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     inner->setPalette(colours);
     inner->setFocusPolicy(Qt::ClickFocus);
     setFocusPolicy(Qt::ClickFocus);

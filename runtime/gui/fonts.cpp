@@ -76,7 +76,12 @@ QFont defaultInterfaceFont() {
 }
 
 void selectFace(QFont& font, const QString& faceName) {
-    font.setFamilies({faceName, QString::fromUtf8("宋体")});
+    const QString interfaceFace = QString::fromUtf8("宋体");
+    QStringList families{faceName};
+    if (faceName.compare(interfaceFace, Qt::CaseInsensitive) != 0) {
+        families << interfaceFace;
+    }
+    font.setFamilies(families);
     const FaceMapping* mapping = mappingOf(faceName);
     if (mapping != nullptr && mapping->heavyOnly && font.weight() < QFont::Black) {
         font.setWeight(QFont::Black);

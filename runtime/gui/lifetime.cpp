@@ -1,10 +1,14 @@
 #include "runtime/gui/lifetime.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "runtime/core/files.h"
 #include "runtime/core/platform.h"
@@ -21,7 +25,45 @@ void loadStartupWindow(Window& window) {
         window.focusFirstTabStop();
 }
 
+namespace {
+
+QtMessageHandler chainedHandler = nullptr;
+
+void fatalStartHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (chainedHandler)
+            chainedHandler(type, context, text);
+        return;
+    }
+    std::fprintf(stderr, "tessivo: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    std::_Exit(kFatalExitCode);
+}
+
+// Qt's own dialogs (file, colour, message boxes) speak the program's language; without the
+// translation file they stay in English.
+void installPlatformTranslation(QApplication& application) {
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+Lifetime::StartGuard::StartGuard() {
+    previous = qInstallMessageHandler(fatalStartHandler);
+    chainedHandler = previous;
+}
+
+void Lifetime::StartGuard::release() {
+    qInstallMessageHandler(previous);
+}
+
 Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
+    startGuard_.release();
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
@@ -36,6 +78,7 @@ bool Lifetime::initialise() {
     programFileName_ = Text::fromQString(QFileInfo(executable).fileName());
     QDir::setCurrent(programDirectory_.toQString());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installPlatformTranslation(application_);
     installFontSubstitutions();
     QApplication::setFont(defaultInterfaceFont());
     return true;

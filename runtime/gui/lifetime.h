@@ -42,6 +42,14 @@ public:
     int finish(int entryResult);
 
 private:
+    // Turns Qt's own fatal start-up errors (no display, no platform plugin) into our exit code;
+    // lives only while the application object is being made.
+    struct StartGuard {
+        StartGuard();
+        void release();
+        QtMessageHandler previous;
+    };
+    StartGuard startGuard_;
     QApplication application_;
     Text programPath_;
     Text programDirectory_;

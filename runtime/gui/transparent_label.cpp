@@ -3,63 +3,59 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "runtime/gui/fonts.h"
+#include "runtime/gui/caption_painter.h"
+#include "runtime/gui/window_move_loop.h"
 
 namespace rt::gui {
 
 TransparentLabel::TransparentLabel(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
+    // A press on the label may start a window move, which needs to know where it was pressed.
+    trackPointerMessages();
+}
+
+// repaint() on a label that is not opaque first paints what lies beneath the region, so nothing
+// of the former caption stays.
+void TransparentLabel::redrawCaption() {
+    const QRect before = drawnBounds_;
+    drawnBounds_ = captionBounds(rect(), text_, fontDescription_);
+    repaint(QRegion(before).united(drawnBounds_));
 }
 
 void TransparentLabel::setText(const Text& text) {
     text_ = text;
-    update();
+    redrawCaption();
 }
 
 void TransparentLabel::setTextColour(ColourValue colour) {
     textColour_ = colour;
-    update();
+    repaint(drawnBounds_);
 }
 
 void TransparentLabel::setFontDescription(const FontDescription& description) {
     fontDescription_ = description;
-    update();
+    redrawCaption();
+}
+
+void TransparentLabel::setFontMember(int index, std::int32_t value) {
+    setFontDescription(withMember(fontDescription_, index, value));
+}
+
+void TransparentLabel::setFontMember(int index, const Text& value) {
+    setFontDescription(withMember(fontDescription_, index, value));
 }
 
 void TransparentLabel::setLeft(int left) {
-    move(left, y());
+    moveWindowNow(*this, QPoint(left, y()));
 }
 
 void TransparentLabel::setTop(int top) {
-    move(x(), top);
-}
-
-QFont TransparentLabel::captionFont() const {
-    QFont font = defaultInterfaceFont();
-    if (!fontDescription_)
-        return font;
-    if (!fontDescription_->faceName.empty())
-        font.setFamily(fontDescription_->faceName.toQString());
-    if (fontDescription_->size > 0)
-        font.setPointSize(fontDescription_->size);
-    font.setBold(fontDescription_->bold);
-    font.setItalic(fontDescription_->italic);
-    font.setUnderline(fontDescription_->underline);
-    font.setStrikeOut(fontDescription_->strikeOut);
-    return font;
+    moveWindowNow(*this, QPoint(x(), top));
 }
 
 void TransparentLabel::render(QPainter& painter, const QRect& target) const {
-    if (text_.empty())
-        return;
-    painter.save();
-    painter.setClipRect(target, Qt::IntersectClip);
-    painter.setFont(captionFont());
-    painter.setPen(toQColor(textColour_));
-    painter.drawText(target, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                     toWidgetLines(text_.toQString()));
-    painter.restore();
+    paintCaption(painter, target, text_, textColour_, fontDescription_);
 }
 
 void TransparentLabel::paintEvent(QPaintEvent*) {
@@ -71,6 +67,10 @@ void TransparentLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         emit leftButtonPressed(event->position().toPoint(), event->modifiers());
     event->accept();
+}
+
+void TransparentLabel::resizeEvent(QResizeEvent*) {
+    drawnBounds_ = captionBounds(rect(), text_, fontDescription_);
 }
 
 // The second press of a double-click is no press of its own.

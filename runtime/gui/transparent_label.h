@@ -1,26 +1,18 @@
 #pragma once
 // A label that draws only its glyphs, word-wrapped from the top-left corner, over whatever lies
-// beneath it (the canvas). A left press anywhere in its rectangle is reported.
+// beneath it (the canvas). A left press anywhere in its rectangle is reported. Every change is
+// on the screen when its setter returns and redraws no more than the label's rectangles: a new
+// text, font or colour only where the former and the new caption lie.
+#include <cstdint>
 #include <optional>
 
 #include <QWidget>
 
 #include "runtime/core/text.h"
+#include "runtime/gui/font_description.h"
 #include "runtime/gui/values.h"
 
 namespace rt::gui {
-
-// The caption's font record; no record means the default interface font.
-struct FontDescription {
-    int angle = 0; // tenths of a degree
-    bool bold = false;
-    bool italic = false;
-    bool strikeOut = false;
-    bool underline = false;
-    int size = 0; // points; 0 is the font's default height
-    Text faceName;
-    friend bool operator==(const FontDescription&, const FontDescription&) = default;
-};
 
 class TransparentLabel : public QWidget {
     Q_OBJECT
@@ -29,9 +21,15 @@ public:
 
     void setText(const Text& text);
     const Text& text() const { return text_; }
+    // Stored as given, top byte included.
     void setTextColour(ColourValue colour);
     ColourValue textColour() const { return textColour_; }
     void setFontDescription(const FontDescription& description);
+    // Writes one member (FontDescription's indices); without a description yet, the default
+    // interface font's stands in for the other members.
+    void setFontMember(int index, std::int32_t value);
+    void setFontMember(int index, const Text& value);
+    // Nothing until the first member is written: the default interface font draws.
     const std::optional<FontDescription>& fontDescription() const { return fontDescription_; }
 
     void setLeft(int left);
@@ -50,13 +48,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QFont captionFont() const;
+    // Repaints, now, what lies beneath the former and the new caption, then the caption.
+    void redrawCaption();
 
     Text text_;
     ColourValue textColour_ = 0;
     std::optional<FontDescription> fontDescription_;
+    QRect drawnBounds_; // where the caption on the screen may have glyphs
 };
 
 } // namespace rt::gui

@@ -109,25 +109,31 @@ QPoint Window::centredPosition(QSize outerSize) {
 }
 
 void Window::setPositionProperty(int position) {
+    constexpr Qt::WindowStates kSizedStates =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    // A hidden window only records its state; it shows when the program shows it.
+    const auto changeState = [this, kSizedStates](Qt::WindowStates state) {
+        setWindowState((windowState() & ~kSizedStates) | state);
+    };
     switch (position) {
     case 0:
-        showNormal();
+        changeState(Qt::WindowNoState);
         break;
     case 1: {
         if (!isVisible())
             return;
-        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-            showNormal();
+        if (windowState() & kSizedStates)
+            changeState(Qt::WindowNoState);
         const QPoint target = centredPosition(frameGeometry().size());
         if (frameGeometry().topLeft() != target)
             move(target);
         break;
     }
     case 2:
-        showMinimized();
+        changeState(Qt::WindowMinimized);
         break;
     case 3:
-        showMaximized();
+        changeState(Qt::WindowMaximized);
         break;
     default:
         break;

@@ -36,7 +36,7 @@ QImage drawnPlainly(const QString& text, QRect rect) {
     QImage image = paper();
     QPainter painter(&image);
     painter.setFont(rt::gui::defaultInterfaceFont());
-    painter.setPen(rt::gui::colourOf(kInitialColour));
+    painter.setPen(rt::gui::toQColor(kInitialColour));
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
     return image;
 }
@@ -86,6 +86,9 @@ private slots:
     void doubleAmpersandDrawsOneAmpersand();
     void fontThatCannotBeMadeDrawsTheDefaultFont();
     void describedStylesChangeTheGlyphs();
+    void boundsHoldAllInk_data();
+    void boundsHoldAllInk();
+    void boundsAreTheLinesNotTheRectangle();
 };
 
 void TestCaptionPainter::initTestCase() {
@@ -93,13 +96,13 @@ void TestCaptionPainter::initTestCase() {
 }
 
 void TestCaptionPainter::colourValueIsBlueGreenRed() {
-    QCOMPARE(rt::gui::colourOf(0x00336699), QColor(0x99, 0x66, 0x33));
-    QCOMPARE(rt::gui::colourOf(0xFF000080), QColor(128, 0, 0));
+    QCOMPARE(rt::gui::toQColor(0x00336699), QColor(0x99, 0x66, 0x33));
+    QCOMPARE(rt::gui::toQColor(0xFF000080), QColor(128, 0, 0));
 }
 
 void TestCaptionPainter::glyphsOnlyInTheColourAndInsideTheRectangle() {
     const std::uint32_t colour = 0x00C08020; // red 0x20, green 0x80, blue 0xC0
-    const QColor ink = rt::gui::colourOf(colour);
+    const QColor ink = rt::gui::toQColor(colour);
     const QRect rect(30, 20, 120, 40);
     const QString text =
         QString::fromUtf8("WWWWWWWWWWWW 这里写入图片要加的内容\r\n\r\n  可以拉住本控键"
@@ -224,13 +227,87 @@ void TestCaptionPainter::fontThatCannotBeMadeDrawsTheDefaultFont() {
 void TestCaptionPainter::describedStylesChangeTheGlyphs() {
     const QString text = QString::fromUtf8("这里写入 Abc");
     const QImage plain = painted(text);
-    for (int member : {FontDescription::kBold, FontDescription::kItalic,
-                       FontDescription::kUnderline, FontDescription::kStrikeOut}) {
+    constexpr int kTenDegrees = 100;
+    const std::pair<int, int> changes[] = {{FontDescription::kBold, 1},
+                                           {FontDescription::kItalic, 1},
+                                           {FontDescription::kUnderline, 1},
+                                           {FontDescription::kStrikeOut, 1},
+                                           {FontDescription::kAngle, kTenDegrees}};
+    for (const auto& [member, value] : changes) {
         FontDescription styled = FontDescription::ofDefaultInterfaceFont();
-        styled.setMember(member, 1);
+        styled.setMember(member, value);
         QVERIFY2(painted(text, kCaptionRect, kInitialColour, styled) != plain,
                  qPrintable(QString::number(member)));
     }
+}
+
+void TestCaptionPainter::boundsHoldAllInk_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("underline");
+    const QString caption =
+        QString::fromUtf8("这里写入图片要加的内容\r\n\r\n  可以拉住本控键(图片上的字) "
+                          "移动到图片各处\r\n\r\nmsn: someone@example.com");
+    const QString song = QString::fromUtf8("宋体");
+    QTest::newRow("default") << caption << song << 0 << false << false << false;
+    QTest::newRow("large italic") << "fjWAVy"
+                                  << "Times New Roman" << 60 << false << true << false;
+    QTest::newRow("heavy italic") << "jAfy Wf"
+                                  << "impact" << 50 << true << true << false;
+    QTest::newRow("Kai, all styles")
+        << caption << QString::fromUtf8("楷体_GB2312") << 40 << true << true << true;
+    QTest::newRow("underlined ampersand") << "&j &y &g"
+                                          << "Georgia" << 32 << false << false << false;
+    QTest::newRow("italic letters reaching past their advance")
+        << "ff ff ff ff ff ff ff ff ff ff\r\njjj"
+        << "Georgia" << 60 << false << true << false;
+    QTest::newRow("a word wider than the rectangle") << QString(60, u'W') + " fin"
+                                                     << "Verdana" << 26 << true << true << true;
+}
+
+void TestCaptionPainter::boundsHoldAllInk() {
+    QFETCH(QString, text);
+    QFETCH(QString, face);
+    QFETCH(int, size);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(bool, underline);
+    FontDescription font = FontDescription::ofDefaultInterfaceFont();
+    font.setMember(FontDescription::kFaceName, Text::fromQString(face));
+    font.setMember(FontDescription::kSize, size, 96.0);
+    font.setMember(FontDescription::kBold, bold ? 1 : 0);
+    font.setMember(FontDescription::kItalic, italic ? 1 : 0);
+    font.setMember(FontDescription::kUnderline, underline ? 1 : 0);
+    // On a large sheet, so that nothing the clip would hide escapes the check.
+    const QRect rect(100, 100, 386, 528);
+    QImage image = paper(QSize(800, 800));
+    {
+        QPainter painter(&image);
+        rt::gui::paintCaption(painter, rect, Text::fromQString(text), kInitialColour, font);
+    }
+    const QRect ink = inkBounds(image);
+    const QRect bounds = rt::gui::captionBounds(rect, Text::fromQString(text), font);
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(bounds.contains(ink), qPrintable(QString("ink %1,%2 %3x%4 outside %5,%6 %7x%8")
+                                                  .arg(ink.x())
+                                                  .arg(ink.y())
+                                                  .arg(ink.width())
+                                                  .arg(ink.height())
+                                                  .arg(bounds.x())
+                                                  .arg(bounds.y())
+                                                  .arg(bounds.width())
+                                                  .arg(bounds.height())));
+}
+
+void TestCaptionPainter::boundsAreTheLinesNotTheRectangle() {
+    const QRect bounds = rt::gui::captionBounds(kCaptionRect, Text::fromUtf8("Abc"), std::nullopt);
+    QVERIFY(!bounds.isEmpty());
+    QVERIFY(bounds.height() < 4 * lineSpacing());
+    QVERIFY(bounds.width() < kCaptionRect.width() / 2);
+    QCOMPARE(rt::gui::captionBounds(kCaptionRect, Text(), std::nullopt), QRect());
 }
 
 QTEST_MAIN(TestCaptionPainter)

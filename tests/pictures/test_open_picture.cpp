@@ -17,38 +17,9 @@ namespace {
 
 constexpr QSize kFailureWindowSize(474, 500);
 
-constexpr int kPollIntervalMs = 10;
 
 QString text(const rt::OptionalText& stored) {
     return rt::read(stored).toQString();
-}
-
-// Answers the next file dialog with path. The dialog prefers the files selected in its list to
-// the typed name, and the last confirmed file stays selected there unless the name field has
-// the focus (not certain offscreen): so the path is selected as well as typed, then accepted
-// at once, before the folder's late loading can select anything else.
-std::shared_ptr<bool> acceptNextFileDialogAtOnce(const QString& path) {
-    auto answered = std::make_shared<bool>(false);
-    auto* timer = new QTimer(qApp);
-    auto polls = std::make_shared<int>(0);
-    timer->setInterval(kPollIntervalMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, polls, answered, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name =
-            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (name) {
-            dialog->selectFile(path);
-            name->setText(path);
-            static_cast<QDialog*>(dialog)->accept(); // public there, protected in QFileDialog
-            *answered = true;
-        }
-        if (name || ++*polls * kPollIntervalMs > testsupport::kDialogTimeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-    return answered;
 }
 
 } // namespace
@@ -92,7 +63,7 @@ private:
     }
     // Clicks 按钮1 with the next file dialog answered; false when no dialog came.
     bool openThroughDialog(const QString& path) {
-        const auto answered = acceptNextFileDialogAtOnce(path);
+        const auto answered = testsupport::acceptNextFileDialog(path);
         QTest::mouseClick(window_->按钮1, Qt::LeftButton);
         return *answered;
     }

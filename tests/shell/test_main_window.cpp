@@ -224,6 +224,10 @@ void TestMainWindow::windowFrameTitleAndPlace() {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowStaysOnTopHint));
+    // The program icon's images: 16, 32 and 48 pixels square.
+    const QList<QSize> iconSizes = window.windowIcon().availableSizes();
+    for (int side : {16, 32, 48})
+        QVERIFY2(iconSizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
     // The second column lies beyond the client area's right edge.
     for (QWidget* hidden : std::initializer_list<QWidget*>{
              window_->标签1, window_->标签2, window_->编辑框4, window_->编辑框5, window_->标签7})

@@ -18,13 +18,17 @@ namespace testsupport {
 namespace {
 
 constexpr int kPollIntervalMs = 10;
+const char* const kAnswerTimerName = "testsupport-pending-answer";
+
+} // namespace
 
 // Polls for the active modal widget until act() takes it, or the time is up.
-Answered whenModal(std::function<bool(QWidget*)> act) {
+Answered onNextModal(std::function<bool(QWidget*)> act) {
     auto answered = std::make_shared<bool>(false);
     auto* timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
+    timer->setObjectName(QLatin1String(kAnswerTimerName));
     timer->setInterval(kPollIntervalMs);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answered, act] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -43,7 +47,15 @@ Answered whenModal(std::function<bool(QWidget*)> act) {
     return answered;
 }
 
-} // namespace
+void stopPendingAnswers() {
+    const QList<QTimer*> pending =
+        qApp->findChildren<QTimer*>(QLatin1String(kAnswerTimerName), Qt::FindDirectChildrenOnly);
+    for (QTimer* timer : pending) {
+        timer->stop();
+        timer->setObjectName(QString());
+        timer->deleteLater();
+    }
+}
 
 std::unique_ptr<ui::MainWindow> makeMainWindow(bool show) {
     app::ProgramOptions options;
@@ -59,21 +71,26 @@ std::unique_ptr<ui::MainWindow> makeMainWindow(bool show) {
 }
 
 Answered acceptNextFileDialog(const QString& path) {
-    return whenModal([path](QWidget* modal) {
+    return onNextModal([path](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog)
             return false;
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!name)
             return false;
+        // The dialog prefers what its list has selected to the typed name, and the last
+        // confirmed file stays selected there unless the name field has the focus: so select
+        // the path as well as type it, and accept at once, before the folder's late loading can
+        // select anything else.
+        dialog->selectFile(path);
         name->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        static_cast<QDialog*>(dialog)->accept(); // public in QDialog, protected in QFileDialog
         return true;
     });
 }
 
 Answered cancelNextFileDialog() {
-    return whenModal([](QWidget* modal) {
+    return onNextModal([](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog)
             return false;
@@ -82,12 +99,12 @@ Answered cancelNextFileDialog() {
     });
 }
 
-Answered answerNextQuestion(bool yes) {
-    return whenModal([yes](QWidget* modal) {
+Answered answerNextMessageBox(QMessageBox::StandardButton which) {
+    return onNextModal([which](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return false;
-        QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+        QAbstractButton* button = box->button(which);
         if (!button)
             return false;
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);

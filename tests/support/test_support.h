@@ -1,8 +1,10 @@
 #pragma once
 // What GUI tests of the program share.
+#include <functional>
 #include <memory>
 
 #include <QImage>
+#include <QMessageBox>
 #include <QString>
 
 #include "ui/main_window.h"
@@ -26,8 +28,15 @@ using Answered = std::shared_ptr<const bool>;
 // Types the path into the file dialog's name field and accepts it.
 Answered acceptNextFileDialog(const QString& path);
 Answered cancelNextFileDialog();
-// Answers a question box (the overwrite confirmation) with Yes or No.
-Answered answerNextQuestion(bool yes);
+// Clicks that button of the next message box (the overwrite confirmation: Yes or No).
+Answered answerNextMessageBox(QMessageBox::StandardButton button);
+inline Answered answerNextQuestion(bool yes) {
+    return answerNextMessageBox(yes ? QMessageBox::Yes : QMessageBox::No);
+}
+// The general form: act is offered the active modal widget until it returns true.
+Answered onNextModal(std::function<bool(QWidget* modal)> act);
+// Drops every answer still waiting for its dialog, so none is left to catch a later one.
+void stopPendingAnswers();
 
 // The widget and its children as shown, in exactly the widget's pixel size.
 QImage grabExact(QWidget& widget);

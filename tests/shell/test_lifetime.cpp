@@ -1,0 +1,108 @@
+// The runtime's lifetime around an entry: initialise, the start-up window, the message loop that
+// ends after the window closes, and the end-of-run routine.
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "runtime/gui/lifetime.h"
+#include "runtime/gui/push_button.h"
+#include "runtime/gui/window.h"
+
+class TestLifetime : public QObject {
+    Q_OBJECT
+public:
+    explicit TestLifetime(rt::gui::Lifetime& runtime) : runtime_(runtime) {}
+
+private slots:
+    void initialiseRecordsTheProgram();
+    void messageLoopWithoutWindowReturnsAtOnce();
+    void startUpAndClosingOrder();
+    void endOfRunRunsOnce();
+    void fatalErrorSkipsEndOfRun();
+
+private:
+    rt::gui::Lifetime& runtime_;
+};
+
+void TestLifetime::initialiseRecordsTheProgram() {
+    QDir::setCurrent(QDir::tempPath());
+    QVERIFY(runtime_.initialise());
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    QCOMPARE(runtime_.programFileName().toQString(), program.fileName());
+    QCOMPARE(runtime_.programDirectory().toQString(),
+             QDir::toNativeSeparators(program.absolutePath()));
+    QCOMPARE(runtime_.programPath().toQString(),
+             QDir::toNativeSeparators(program.absoluteFilePath()));
+    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
+             QFileInfo(program.absolutePath()).canonicalFilePath());
+    const QString chinese =
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
+    if (QFileInfo::exists(chinese)) {
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
+    }
+}
+
+void TestLifetime::messageLoopWithoutWindowReturnsAtOnce() {
+    runtime_.runMessageLoop();
+}
+
+void TestLifetime::startUpAndClosingOrder() {
+    rt::gui::Window window(463, 491);
+    QPointer<QWidget> button = new rt::gui::PushButton(&window);
+    auto* box = new rt::gui::PushButton(&window);
+    window.setTabStops({box});
+    QStringList steps;
+    connect(&window, &rt::gui::Window::created, this, [&] {
+        steps << (window.isVisible() ? QStringLiteral("created shown")
+                                     : QStringLiteral("created hidden"));
+    });
+    connect(&window, &rt::gui::Window::willBeDestroyed, this, [&] {
+        steps << (button && button->isVisibleTo(&window)
+                      ? QStringLiteral("will be destroyed, controls there")
+                      : QStringLiteral("will be destroyed, no controls"));
+    });
+    connect(&window, &rt::gui::Window::controlsDestroyed, this,
+            [&] { steps << QStringLiteral("controls destroyed"); });
+    runtime_.loadStartupWindow(window);
+    QVERIFY(window.isVisible());
+    QCOMPARE(steps, QStringList{QStringLiteral("created hidden")});
+    QTRY_VERIFY(box->hasFocus());
+    QTimer::singleShot(0, &window, &QWidget::close);
+    runtime_.runMessageLoop();
+    steps << QStringLiteral("loop ended");
+    QCOMPARE(steps,
+             (QStringList{QStringLiteral("created hidden"),
+                          QStringLiteral("will be destroyed, controls there"),
+                          QStringLiteral("controls destroyed"), QStringLiteral("loop ended")}));
+}
+
+void TestLifetime::endOfRunRunsOnce() {
+    int calls = 0;
+    runtime_.registerEndOfRun([&] { ++calls; });
+    QCOMPARE(runtime_.finish(0), 0);
+    QCOMPARE(calls, 1);
+    QCOMPARE(runtime_.finish(0), 0);
+    QCOMPARE(calls, 1);
+}
+
+void TestLifetime::fatalErrorSkipsEndOfRun() {
+    int calls = 0;
+    runtime_.registerEndOfRun([&] { ++calls; });
+    QCOMPARE(runtime_.fatalError("no window"), rt::gui::kFatalExitCode);
+    QCOMPARE(runtime_.finish(0), -1);
+    QCOMPARE(calls, 0);
+}
+
+int main(int argc, char** argv) {
+    rt::gui::Lifetime runtime(argc, argv);
+    TestLifetime test(runtime);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_lifetime.moc"
