@@ -2,7 +2,6 @@
 #include <QLabel>
 #include <QTest>
 
-#include "caption_style.h"
 #include "runtime/core/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "tests/support/test_support.h"
@@ -91,10 +90,8 @@ void TestCanvasSnapshot::sameAsWidgetsPaint() {
         openPictureOfSize(canvasSize);
     caption().move(captionAt);
     if (pointSize > 0) {
-        testsupport::CaptionStyle style;
-        style.bold = true;
-        style.pointSize = pointSize;
-        testsupport::setCaptionStyle(caption(), style);
+        caption().setFontMember(rt::gui::FontDescription::kBold, 1);
+        caption().setFontMember(rt::gui::FontDescription::kSize, pointSize);
     }
 
     const auto snapshot = rt::gui::CanvasSnapshot::take(canvas(), 0, 0);

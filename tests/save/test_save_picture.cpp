@@ -1,6 +1,7 @@
 // Saving through the real window: the dialog, the stored size, the pixels as shown, and a
 // failed save that keeps the user's file and says so.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "caption_style.h"
 #include "editing/open_picture.h"
 #include "editing/picture_texts.h"
 #include "picture_fixtures.h"
@@ -144,6 +144,10 @@ private:
     void openPictureOfSize(QSize size);
     // Clicks the save button, the file dialog answered with path.
     void saveAs(const QString& path);
+    // The user's ways with the tool controls and the caption.
+    void selectEntry(rt::gui::DropDownList* list, const QString& entry);
+    void chooseColour(quint32 colour);
+    void dragCaption(QPoint from, QPoint to);
     QString pathOf(const char* name) const { return folder_->filePath(utf8(name)); }
 
     std::unique_ptr<ui::MainWindow> window_;
@@ -211,58 +215,108 @@ void TestSavePicture::afterOpeningSavesStoredSize() {
 }
 
 void TestSavePicture::savedAsShown_data() {
-    QTest::addColumn<QPoint>("captionAt");
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<bool>("italic");
-    QTest::addColumn<bool>("underline");
-    QTest::addColumn<quint32>("colour");
+    // A drag from grab to drop, canvas coordinates; the pointer stays on the canvas throughout.
+    QTest::addColumn<QPoint>("grab");
+    QTest::addColumn<QPoint>("drop");
+    QTest::addColumn<QList<int>>("boxes"); // 1 bold, 2 italic, 3 underline
     QTest::addColumn<QString>("face");
-    QTest::addColumn<int>("pointSize");
-    const QPoint home(6, 8);
-    const quint32 darkRed = 0x000080;
-    QTest::newRow("dragged off the left and top")
-        << QPoint(-60, -12) << false << false << false << darkRed << "" << 0;
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<quint32>("colour"); // 0: the layout's
+    const QList<int> none;
+    const QPoint stay;
+    QTest::newRow("dragged off the left and top") << QPoint(106, 13) << QPoint(40, 1) << none << ""
+                                                  << "" << 0u;
     QTest::newRow("dragged off the right and bottom")
-        << QPoint(300, 250) << false << false << false << darkRed << "" << 0;
-    QTest::newRow("bold") << home << true << false << false << darkRed << "" << 0;
-    QTest::newRow("italic") << home << false << true << false << darkRed << "" << 0;
-    QTest::newRow("underline") << home << false << false << true << darkRed << "" << 0;
-    QTest::newRow("colour") << home << false << false << false << quint32(0x00FF8000) << "" << 0;
-    QTest::newRow("face and size")
-        << home << false << false << false << darkRed << "Liberation Serif" << 28;
+        << QPoint(16, 13) << QPoint(316, 253) << none << ""
+        << "" << 0u;
+    QTest::newRow("bold") << stay << stay << QList<int>{1} << ""
+                          << "" << 0u;
+    QTest::newRow("italic") << stay << stay << QList<int>{2} << ""
+                            << "" << 0u;
+    QTest::newRow("underline") << stay << stay << QList<int>{3} << ""
+                               << "" << 0u;
+    QTest::newRow("colour") << stay << stay << none << ""
+                            << "" << quint32(0x0066FF); // orange
+    QTest::newRow("face and size") << stay << stay << none << "Times New Roman"
+                                   << "32" << 0u;
+    QTest::newRow("all of them, dragged")
+        << QPoint(16, 13) << QPoint(166, 133) << QList<int>{1, 2, 3} << utf8("黑体") << "26"
+        << quint32(0xFF0000);
 }
 
 void TestSavePicture::savedAsShown() {
-    QFETCH(QPoint, captionAt);
-    QFETCH(bool, bold);
-    QFETCH(bool, italic);
-    QFETCH(bool, underline);
-    QFETCH(quint32, colour);
+    QFETCH(QPoint, grab);
+    QFETCH(QPoint, drop);
+    QFETCH(QList<int>, boxes);
     QFETCH(QString, face);
-    QFETCH(int, pointSize);
+    QFETCH(QString, size);
+    QFETCH(quint32, colour);
     openPictureOfSize(QSize(401, 300));
     rt::gui::TransparentLabel& caption = *window_->透明标签1;
-    const QImage plainCaption = testsupport::grabExact(*window_->画板1);
+    const QImage asLaidOut = testsupport::grabExact(*window_->画板1);
 
-    caption.move(captionAt);
-    caption.setTextColour(colour);
-    testsupport::CaptionStyle style;
-    style.bold = bold;
-    style.italic = italic;
-    style.underline = underline;
-    style.face = face;
-    style.pointSize = pointSize;
-    testsupport::setCaptionStyle(caption, style);
+    rt::gui::CheckBox* styleBoxes[] = {window_->选择框1, window_->选择框2, window_->选择框3};
+    for (int box : boxes)
+        QTest::mouseClick(styleBoxes[box - 1], Qt::LeftButton);
+    if (!face.isEmpty())
+        selectEntry(window_->组合框1, face);
+    if (!size.isEmpty())
+        selectEntry(window_->组合框2, size);
+    if (colour != 0)
+        chooseColour(colour);
+    if (grab != drop) {
+        const QPoint expected = caption.pos() + drop - grab;
+        dragCaption(grab, drop);
+        QCOMPARE(caption.pos(), expected);
+    }
     const QString path = pathOf("c.jpg");
     saveAs(path);
 
     const QImage saved = pixelsOf(contentOf(path));
     QCOMPARE(differingPixels(saved, testsupport::grabExact(*window_->画板1)), 0);
-    // The change shows: the file is not the canvas with the caption as it was.
-    QVERIFY(differingPixels(saved, plainCaption) > 0);
+    // The change shows: the file is not the canvas with the caption as laid out.
+    QVERIFY(differingPixels(saved, asLaidOut) > 0);
     // And the caption is in it where it lies on the canvas.
     caption.hide();
     QVERIFY(differingPixels(saved, testsupport::grabExact(*window_->画板1)) > 0);
+    QCOMPARE(warnings_->texts, QStringList());
+}
+
+void TestSavePicture::selectEntry(rt::gui::DropDownList* list, const QString& entry) {
+    const int row = list->findText(entry);
+    QVERIFY2(row >= 0, qPrintable(entry));
+    QTest::mouseClick(list, Qt::LeftButton);
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    const QPoint centre = view->visualRect(index).center();
+    QTest::mouseMove(view->viewport(), centre);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(list->currentText().toQString(), entry);
+}
+
+void TestSavePicture::chooseColour(quint32 colour) {
+    QTest::mouseClick(window_->颜色选择器1, Qt::LeftButton);
+    QTRY_VERIFY(window_->颜色选择器1->palettePopup() != nullptr);
+    auto* swatch = window_->颜色选择器1->palettePopup()->findChild<QAbstractButton*>(
+        QStringLiteral("swatch-%1").arg(colour, 6, 16, QLatin1Char('0')));
+    QVERIFY2(swatch, "no such preset colour");
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    QTRY_COMPARE(window_->透明标签1->textColour(), colour);
+}
+
+// The press runs the window-move loop, so the moves and the release come from inside it.
+void TestSavePicture::dragCaption(QPoint from, QPoint to) {
+    rt::gui::TransparentLabel* label = window_->透明标签1;
+    const QPoint middle = (from + to) / 2;
+    QTimer::singleShot(0, label, [label, middle, to] {
+        QTest::mouseMove(label, label->mapFromParent(middle));
+        QTest::mouseMove(label, label->mapFromParent(to));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, label->mapFromParent(to));
+    });
+    QTest::mousePress(label, Qt::LeftButton, {}, label->mapFromParent(from));
 }
 
 void TestSavePicture::dialogAsTheLayoutSetsIt() {
