@@ -1,5 +1,6 @@
 // Saving a 6000 x 4000 canvas, snapshot and write, against writing the same number of bytes with
-// one plain write in the same run.
+// one plain write in the same run: first in turn (the ratio to read), then each on its own over
+// the same file every time, with the memory each needs above what was resident before it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,10 +9,16 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/program.h"
 #include "runtime/core/bmp_writer.h"
@@ -42,19 +49,20 @@ QImage photo() {
     return picture;
 }
 
-// The program's window with a 6000 x 4000 picture opened on the canvas, caption in place.
+// The program's window with a 6000 x 4000 picture opened on the canvas, caption in place. It
+// goes before the application does.
+std::unique_ptr<ui::MainWindow> theWindow;
 ui::MainWindow& programWindow() {
-    static std::unique_ptr<ui::MainWindow> window = [] {
+    if (!theWindow) {
         app::ProgramOptions options;
         options.withMusic = false;
         options.show = false;
-        auto made = app::makeProgramWindow(options);
-        made->画板1->setOuterWidth(kWidth);
-        made->画板1->setOuterHeight(kHeight);
-        made->画板1->setBackgroundPicture(rt::bmp::encode(photo()).value());
-        return made;
-    }();
-    return *window;
+        theWindow = app::makeProgramWindow(options);
+        theWindow->画板1->setOuterWidth(kWidth);
+        theWindow->画板1->setOuterHeight(kHeight);
+        theWindow->画板1->setBackgroundPicture(rt::bmp::encode(photo()).value());
+    }
+    return *theWindow;
 }
 
 // Peak resident memory since the reset, above what was resident at the reset (Linux).
@@ -120,6 +128,61 @@ void snapshotInOneBlockThenWrite(benchmark::State& state) {
     reportMemory(state);
 }
 
+// Save and plain write in turn, each iteration, so that a busy machine slows them alike: the
+// median of each and the ratios. The save's atomic replace makes the new file's data durable
+// (fdatasync) before it takes the target's name, so a plain write followed by the same sync is
+// measured too. Each makes a new file each time (removed untimed): replacing a file that is
+// still being written back would time the disk, not the save.
+void saveAgainstPlainWriteInTurn(benchmark::State& state) {
+    const rt::gui::Canvas& canvas = *programWindow().画板1;
+    const auto size = static_cast<qsizetype>(rt::bmp::fileSize(kWidth, kHeight).value());
+    const QByteArray bytes(size, 'x');
+    const QString path = target("in-turn.bmp");
+    using Clock = std::chrono::steady_clock;
+    auto writePlain = [&](bool sync) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != size ||
+            !file.flush() || (sync && ::fdatasync(file.handle()) != 0))
+            state.SkipWithError("plain write failed");
+    };
+    auto save = [&] {
+        const auto snapshot = rt::gui::CanvasSnapshot::take(canvas, kWidth, kHeight);
+        if (!snapshot || !snapshot.value().writeBmpFile(rt::Text::fromQString(path)))
+            state.SkipWithError("saving failed");
+    };
+    const std::function<void()> ways[] = {[&] { writePlain(false); }, [&] { writePlain(true); },
+                                          save};
+    std::vector<double> times[3];
+    // Which goes first turns round: a later one meets more of the earlier ones' writeback.
+    int first = 0;
+    for (auto _ : state) {
+        for (int step = 0; step < 3; ++step) {
+            const int way = (first + step) % 3;
+            const auto start = Clock::now();
+            ways[way]();
+            times[way].push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            state.PauseTiming();
+            QFile::remove(path);
+            state.ResumeTiming();
+        }
+        first = (first + 1) % 3;
+    }
+    auto median = [](std::vector<double> all) {
+        std::nth_element(all.begin(), all.begin() + std::ptrdiff_t(all.size() / 2), all.end());
+        return all[all.size() / 2];
+    };
+    if (times[0].empty())
+        return;
+    const double plain = median(times[0]), synced = median(times[1]), saved = median(times[2]);
+    state.counters["plain_ms"] = plain;
+    state.counters["plain_synced_ms"] = synced;
+    state.counters["save_ms"] = saved;
+    state.counters["save_per_plain"] = saved / plain;
+    state.counters["save_per_synced"] = saved / synced;
+}
+
+BENCHMARK(saveAgainstPlainWriteInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 BENCHMARK(plainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(saveCanvas)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(snapshotInOneBlockThenWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -143,7 +206,8 @@ public:
         if (baseline == times_.end() || baseline->second <= 0)
             return;
         for (const auto& [name, time] : times_)
-            std::printf("%-30s %6.2f x plain write\n", name.c_str(), time / baseline->second);
+            if (name.find("InTurn") == std::string::npos) // its own counters give its ratios
+                std::printf("%-30s %6.2f x plain write\n", name.c_str(), time / baseline->second);
     }
 
 private:
@@ -161,5 +225,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    theWindow.reset();
     return 0;
 }
