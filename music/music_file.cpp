@@ -1,8 +1,41 @@
 #include "music/music_file.h"
 
-namespace music {
+#include "resources/embedded.h"
+#include "runtime/core/files.h"
+#include "runtime/sound/background_music.h"
 
-void musicFileToggle() {}
-void musicStart(rt::sound::BackgroundMusic&) {}
+namespace music {
+namespace {
+
+constexpr int kRepeatEndlessly = 0;
+
+rt::Text backgroundMusicPath() {
+    return rt::files::inProgramDirectory(rt::Text::fromUtf8("liangzhu.mid"));
+}
+
+rt::Bytes embeddedTune() {
+    const auto tune = tessivo::embedded::backgroundTune();
+    return rt::Bytes(reinterpret_cast<const char*>(tune.data()),
+                     static_cast<qsizetype>(tune.size()));
+}
+
+} // namespace
+
+// Failures are ignored on purpose: a directory that cannot be written, a read-only file or a
+// directory of that name just leave the run silent.
+void musicFileToggle() {
+    if (rt::files::exists(backgroundMusicPath())) {
+        rt::files::removeFile(backgroundMusicPath());
+        return;
+    }
+    rt::files::writeWhole(backgroundMusicPath(), embeddedTune());
+}
+
+void musicStart(rt::sound::BackgroundMusic& windowMusic) {
+    musicFileToggle();
+    const rt::Bytes bytes = rt::files::readWhole(backgroundMusicPath());
+    windowMusic.setMusic(bytes);
+    windowMusic.setPlayCount(kRepeatEndlessly);
+}
 
 } // namespace music

@@ -13,14 +13,20 @@ QString toNativePath(const Text& path) {
     return path.toQString();
 }
 
+Text directoryOf(const QString& executablePath) {
+    QString dir = QDir::toNativeSeparators(QFileInfo(executablePath).absolutePath());
+    // A program in the root keeps no separator ("C:" on Windows, "" here), so joining a name
+    // gives one separator, never two.
+    while (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+        dir.chop(1);
+    return Text::fromQString(dir);
+}
+
 Text programDirectory() {
     const QString exe = platform::executablePath();
     if (exe.isEmpty())
         return {};
-    QString dir = QDir::toNativeSeparators(QFileInfo(exe).absolutePath());
-    while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))))
-        dir.chop(1);
-    return Text::fromQString(dir);
+    return directoryOf(exe);
 }
 
 Text inProgramDirectory(const Text& name) {

@@ -19,6 +19,8 @@ inline constexpr std::int64_t kMaxReadBytes = std::int64_t{1} << 30;
 
 // The folder that holds the executable, without a trailing separator.
 Text programDirectory();
+// The folder part of an executable's path, as programDirectory() gives it.
+Text directoryOf(const QString& executablePath);
 // The program directory, the separator and the name.
 Text inProgramDirectory(const Text& name);
 // A directory entry of that name exists: a file, a directory or a link.

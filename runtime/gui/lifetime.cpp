@@ -14,6 +14,7 @@
 #include "runtime/core/platform.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
+#include "runtime/sound/audio_output.h"
 
 namespace rt::gui {
 
@@ -76,7 +77,7 @@ bool Lifetime::initialise() {
     programPath_ = Text::fromQString(QDir::toNativeSeparators(executable));
     programDirectory_ = files::programDirectory();
     programFileName_ = Text::fromQString(QFileInfo(executable).fileName());
-    QDir::setCurrent(programDirectory_.toQString());
+    QDir::setCurrent(QFileInfo(executable).absolutePath());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installPlatformTranslation(application_);
     installFontSubstitutions();
@@ -112,6 +113,7 @@ int Lifetime::finish(int entryResult) {
         return kFatalExitCode;
     if (auto routine = std::exchange(endOfRun_, nullptr))
         routine();
+    rt::sound::shutdownAudio();
     return entryResult;
 }
 

@@ -38,7 +38,7 @@ public:
     void runMessageLoop();
     // Reports the error; finish() then skips the end-of-run routine and gives -1.
     int fatalError(const char* message);
-    // After the entry returned: the end-of-run routine (once), then the exit code.
+    // After the entry returned: the end-of-run routine (once), the sound stopped, the exit code.
     int finish(int entryResult);
 
 private:

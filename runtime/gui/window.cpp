@@ -64,12 +64,17 @@ void Window::setIconFromIco(std::span<const unsigned char> icoBytes) {
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "ico");
         const int count = std::max(reader.imageCount(), 1);
+        QList<QSize> sizes;
         for (int index = 0; index < count; ++index) {
             if (!reader.jumpToImage(index) && index > 0)
                 break;
             const QImage image = reader.read();
-            if (!image.isNull())
-                icon.addPixmap(QPixmap::fromImage(image));
+            // Qt's reader ignores the transparency mask of 24-bit images, which then show black
+            // corners; the palettised image of the same size comes first and keeps its mask.
+            if (image.isNull() || sizes.contains(image.size()))
+                continue;
+            sizes.append(image.size());
+            icon.addPixmap(QPixmap::fromImage(image));
         }
     }
     setWindowIcon(icon);

@@ -1,6 +1,7 @@
 #pragma once
 // A window's background music: a byte block played as MIDI or wave sound, told apart by content,
 // with a play count 0 (repeat endlessly), 1 (once) or 2 (none). Playback runs off the GUI thread.
+#include <cstdint>
 #include <memory>
 
 #include "runtime/core/bytes.h"
@@ -22,11 +23,15 @@ public:
 
     const Bytes& music() const { return music_; }
     int playCount() const { return playCount_; }
+    // The last start found playable music and handed it to the audio output (which is silent
+    // when the machine has no sound device).
+    bool playbackStarted() const { return token_ != 0; }
 
 private:
     void start();
     Bytes music_;
     int playCount_ = 0;
+    std::uint64_t token_ = 0;
 };
 
 } // namespace rt::sound

@@ -17,7 +17,6 @@ namespace {
 
 constexpr QSize kFailureWindowSize(474, 500);
 
-
 QString text(const rt::OptionalText& stored) {
     return rt::read(stored).toQString();
 }

@@ -228,6 +228,12 @@ void TestMainWindow::windowFrameTitleAndPlace() {
     const QList<QSize> iconSizes = window.windowIcon().availableSizes();
     for (int side : {16, 32, 48})
         QVERIFY2(iconSizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    // Every size keeps its transparent corners.
+    for (int side : {16, 32, 48}) {
+        const QImage image = window.windowIcon().pixmap(QSize(side, side)).toImage();
+        QCOMPARE(image.size(), QSize(side, side));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    }
     // The second column lies beyond the client area's right edge.
     for (QWidget* hidden : std::initializer_list<QWidget*>{
              window_->标签1, window_->标签2, window_->编辑框4, window_->编辑框5, window_->标签7})

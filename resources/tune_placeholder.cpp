@@ -1,4 +1,0 @@
-#include "resources/embedded.h"
-
-// Stands in until the generated data is embedded.
-std::span<const unsigned char> tessivo::embedded::backgroundTune() { return {}; }

@@ -1,0 +1,176 @@
+#include "runtime/sound/audio_output.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <fluidsynth.h>
+
+#include "runtime/sound/soundfont.h"
+
+namespace rt::sound {
+namespace {
+
+std::atomic<bool> outputGone{false};
+
+// Tried in this order: PulseAudio also serves PipeWire desktops; ALSA where no server runs.
+constexpr const char* kDrivers[] = {"pulseaudio", "alsa"};
+// About 23 ms a period at 44.1 kHz: short enough for an immediate start, long enough for a
+// busy machine.
+constexpr int kPeriodFrames = 1024;
+
+} // namespace
+
+struct AudioOutput::State {
+    std::mutex mutex; // guards the fields up to `starter`
+    std::unique_ptr<Playback> pending;
+    bool changed = false;
+    Token current = 0;
+    Token lastToken = 0;
+    bool started = false;
+    bool shutDown = false;
+
+    std::thread starter;
+    // Written by the starter before the driver exists, then read only by the driver's thread.
+    std::unique_ptr<Synthesiser> synth;
+    std::unique_ptr<Playback> playing;
+    fluid_settings_t* driverSettings = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+
+    void start();
+    void render(float* left, float* right, int frames);
+    static int callback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
+};
+
+void AudioOutput::State::start() {
+    silenceSynthesiserLog();
+    synth = Synthesiser::create(findSoundFont());
+    driverSettings = new_fluid_settings();
+    if (!driverSettings)
+        return;
+    fluid_settings_setnum(driverSettings, "synth.sample-rate", kOutputRate);
+    fluid_settings_setint(driverSettings, "audio.period-size", kPeriodFrames);
+    fluid_settings_setint(driverSettings, "audio.periods", 4);
+    fluid_settings_setstr(driverSettings, "audio.pulseaudio.media-role", "music");
+    for (const char* name : kDrivers) {
+        fluid_settings_setstr(driverSettings, "audio.driver", name);
+        driver = new_fluid_audio_driver2(driverSettings, &State::callback, this);
+        if (driver)
+            break;
+    }
+}
+
+int AudioOutput::State::callback(void* data, int len, int, float*[], int nout, float* out[]) {
+    if (nout >= 2)
+        static_cast<State*>(data)->render(out[0], out[1], len);
+    return FLUID_OK;
+}
+
+void AudioOutput::State::render(float* left, float* right, int frames) {
+    std::unique_ptr<Playback> retired;
+    {
+        std::lock_guard lock(mutex);
+        if (changed) {
+            retired = std::move(playing);
+            playing = std::move(pending);
+            changed = false;
+            if (synth)
+                synth->reset();
+        }
+    }
+    // With nothing to play the driver's buffers stay as it gave them: silent.
+    if (playing)
+        playing->render(synth.get(), left, right, frames);
+}
+
+AudioOutput::AudioOutput() : state_(std::make_unique<State>()) {}
+
+AudioOutput::~AudioOutput() {
+    shutdown();
+    outputGone = true;
+}
+
+AudioOutput& AudioOutput::instance() {
+    static AudioOutput output;
+    return output;
+}
+
+AudioOutput* AudioOutput::ifAlive() {
+    return outputGone ? nullptr : &instance();
+}
+
+AudioOutput::Token AudioOutput::play(std::unique_ptr<Playback> playback) {
+    bool first = false;
+    Token token = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->shutDown)
+            return 0;
+        state_->pending = std::move(playback);
+        state_->changed = true;
+        token = state_->current = ++state_->lastToken;
+        first = !std::exchange(state_->started, true);
+    }
+    if (first)
+        startSoon();
+    return token;
+}
+
+// Opening the device and loading the SoundFont compete with the GUI thread for the CPU and the
+// libraries' locks; called from the GUI thread, they wait until its event loop runs, which is
+// once the window is shown.
+void AudioOutput::startSoon() {
+    auto launch = [state = state_.get()] {
+        std::lock_guard lock(state->mutex);
+        if (!state->shutDown && !state->starter.joinable())
+            state->starter = std::thread([state] { state->start(); });
+    };
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        QTimer::singleShot(0, application, launch);
+    else
+        launch();
+}
+
+void AudioOutput::stop(Token token) {
+    std::unique_ptr<Playback> dropped;
+    std::lock_guard lock(state_->mutex);
+    if (token == 0 || token != state_->current)
+        return;
+    dropped = std::move(state_->pending);
+    state_->changed = true;
+    state_->current = 0;
+}
+
+void AudioOutput::shutdown() {
+    std::thread starter;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->shutDown)
+            return;
+        state_->shutDown = true; // no starter is launched after this
+        starter = std::move(state_->starter);
+    }
+    if (starter.joinable())
+        starter.join();
+    if (state_->driver)
+        delete_fluid_audio_driver(state_->driver); // no callback runs after this
+    state_->driver = nullptr;
+    if (state_->driverSettings)
+        delete_fluid_settings(state_->driverSettings);
+    state_->driverSettings = nullptr;
+    state_->playing.reset();
+    state_->pending.reset();
+    state_->synth.reset();
+}
+
+void shutdownAudio() {
+    if (AudioOutput* output = AudioOutput::ifAlive())
+        output->shutdown();
+}
+
+} // namespace rt::sound

@@ -1,0 +1,41 @@
+#pragma once
+// The process's one audio output. The first play starts it on a worker thread (SoundFont,
+// synthesiser, then FluidSynth's PulseAudio or ALSA driver); every call returns at once. With no
+// sound device it stays silent.
+#include <cstdint>
+#include <memory>
+
+#include "runtime/sound/playback.h"
+
+namespace rt::sound {
+
+class AudioOutput {
+public:
+    using Token = std::uint64_t; // 0 is no playback
+
+    static AudioOutput& instance();
+    // Null after shutdown at the end of the process.
+    static AudioOutput* ifAlive();
+
+    // Replaces whatever plays with this playback, from its beginning.
+    Token play(std::unique_ptr<Playback> playback);
+    // Stops the playback if it is still the one playing.
+    void stop(Token token);
+    // Stops the sound and closes the device; later plays are silent.
+    void shutdown();
+
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+private:
+    AudioOutput();
+    void startSoon();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The runtime's end: the sound stops before the process goes.
+void shutdownAudio();
+
+} // namespace rt::sound

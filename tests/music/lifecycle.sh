@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# lifecycle.sh <program> <xwin> <session.sh> <tune>: what a run finds and leaves in its program
+# directory. Each case runs a copy of the real program from its own directory on a private Xvfb
+# display and closes it with the window-manager close request:
+#   clean directory      the tune is written while it runs; nothing is left
+#   a file left behind   it is deleted while the run is silent; the tune is written at the close
+#   the same once more   silent again, the tune left again
+#   unwritable directory nothing is ever written (root writes anywhere: chattr +i stops it)
+#   a directory of that name stays
+set -euo pipefail
+program=$1
+xwin=$2
+tune=$4
+skipped=77
+if ! command -v Xvfb >/dev/null; then
+    echo "Xvfb is not installed: skipped"
+    exit "$skipped"
+fi
+# shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
+. "$3"
+
+title='Tessivo工具V1.2 - dovrik'
+start_seconds=30
+exit_seconds=10
+music_file=liangzhu.mid
+
+work=$(mktemp -d)
+immutable=
+cleanup() {
+    session_stop
+    [ -n "$immutable" ] && chattr -i "$immutable" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+current=
+fail() {
+    echo "FAIL ($current): $*" >&2
+    [ -f "$work/$current/program.log" ] && cat "$work/$current/program.log" >&2
+    exit 1
+}
+
+# Starts the copy already placed in <case>/program, as session_start_program does.
+start_copy() {
+    local dir=$work/$1/program
+    (cd "$dir" && QT_QPA_PLATFORM=xcb exec "./$(basename "$program")") \
+        >"$work/$1/program.log" 2>&1 &
+    SESSION_PROGRAM_PID=$!
+}
+
+prepare() {
+    current=$1
+    mkdir -p "$work/$1/program"
+    cp "$program" "$work/$1/program/"
+}
+
+# Runs the prepared case up to its shown window, checks what the running program's directory
+# holds ($2), closes it and checks the exit code.
+run_case() {
+    local case=$1 while_running=$2
+    start_copy "$case"
+    "$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
+    check "$case" "$while_running" "while running"
+    "$xwin" close "$title" || fail "could not send the close request"
+    session_wait_exit "$exit_seconds" || fail "still running ${exit_seconds} s after the close"
+    [ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
+}
+
+# check <case> tune|none|directory <when>
+check() {
+    local path=$work/$1/program/$music_file
+    case $2 in
+    tune) cmp -s "$path" "$tune" || fail "$3: $music_file is not the tune byte for byte" ;;
+    none) [ ! -e "$path" ] || fail "$3: $music_file exists" ;;
+    directory) [ -d "$path" ] || fail "$3: the directory $music_file is gone" ;;
+    esac
+}
+
+session_start_xvfb "$work"
+
+prepare clean
+run_case clean tune
+check clean none "after closing"
+
+prepare left_behind
+echo "left by an earlier run" >"$work/left_behind/program/$music_file"
+run_case left_behind none
+check left_behind tune "after closing"
+current=once_more
+run_case left_behind none
+check left_behind tune "after closing again"
+
+prepare directory
+mkdir "$work/directory/program/$music_file"
+run_case directory directory
+check directory directory "after closing"
+
+prepare unwritable
+if chattr +i "$work/unwritable/program" 2>/dev/null; then
+    immutable=$work/unwritable/program
+    run_case unwritable none
+    check unwritable none "after closing"
+    chattr -i "$immutable"
+    immutable=
+    echo "unwritable directory: silent, nothing left"
+else
+    echo "unwritable directory: skipped, chattr +i is not supported on this file system"
+fi
+echo "clean, left behind (twice), directory: as the state table says"

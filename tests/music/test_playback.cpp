@@ -1,0 +1,261 @@
+#include <QTest>
+
+#include <cmath>
+#include <vector>
+
+#include "resources/embedded.h"
+#include "runtime/core/bytes.h"
+#include "runtime/core/midi_sequencer.h"
+#include "runtime/core/sound_kind.h"
+#include "runtime/sound/background_music.h"
+#include "runtime/sound/playback.h"
+#include "runtime/sound/soundfont.h"
+#include "runtime/sound/synthesiser.h"
+
+using rt::midi::Event;
+using rt::midi::Sequence;
+using rt::sound::SoundKind;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBlockFrames = 1024;
+constexpr int kEnvelopeWindow = kRate / 100; // 10 ms
+
+rt::Bytes tuneBytes() {
+    const auto tune = tessivo::embedded::backgroundTune();
+    return rt::Bytes(reinterpret_cast<const char*>(tune.data()),
+                     static_cast<qsizetype>(tune.size()));
+}
+
+std::shared_ptr<const Sequence> tuneSequence() {
+    auto read = rt::midi::readSmf(rt::asSpan(tuneBytes()));
+    return read ? std::make_shared<const Sequence>(std::move(read).value()) : nullptr;
+}
+
+Event noteOn(std::int64_t us) {
+    return {us, 0x90, 60, 64};
+}
+
+// Absolute frames at which the sequencer hands out events over `total` frames.
+QList<qint64> eventFrames(const Sequence& sequence, bool repeat, std::int64_t total,
+                          std::int64_t block) {
+    rt::midi::Sequencer sequencer(std::make_shared<const Sequence>(sequence), repeat, kRate);
+    QList<qint64> frames;
+    for (std::int64_t start = 0; start < total; start += block)
+        sequencer.advance(block,
+                          [&](std::int64_t offset, const Event&) { frames << start + offset; });
+    return frames;
+}
+
+double rms(const std::vector<float>& samples, std::size_t from, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = from; i < from + count; ++i)
+        sum += double{samples[i]} * samples[i];
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+std::vector<double> envelope(const std::vector<float>& samples, std::size_t from,
+                             std::size_t windows) {
+    std::vector<double> out;
+    for (std::size_t w = 0; w < windows; ++w)
+        out.push_back(rms(samples, from + w * kEnvelopeWindow, kEnvelopeWindow));
+    return out;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double meanA = 0, meanB = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        meanA += a[i];
+        meanB += b[i];
+    }
+    meanA /= static_cast<double>(a.size());
+    meanB /= static_cast<double>(b.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - meanA) * (b[i] - meanB);
+        aa += (a[i] - meanA) * (a[i] - meanA);
+        bb += (b[i] - meanB) * (b[i] - meanB);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+} // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+private slots:
+    void embeddedTuneIsTheDescribedFile();
+    void soundKind_data();
+    void soundKind();
+    void sequencer_data();
+    void sequencer();
+    void tuneRepeatsRightAfterItsLastEvent();
+    void backgroundMusic_data();
+    void backgroundMusic();
+    void settingMusicAgainReplacesIt();
+};
+
+void TestPlayback::embeddedTuneIsTheDescribedFile() {
+    const rt::Bytes tune = tuneBytes();
+    QCOMPARE(tune.size(), 8589);
+    QCOMPARE(tune.left(4), QByteArray("MThd"));
+    QCOMPARE(tune.mid(4, 10), QByteArray("\0\0\0\6" // header length 6
+                                         "\0\1"     // format 1
+                                         "\0\3"     // three tracks
+                                         "\1\xE0",  // 480 ticks a quarter note
+                                         10));
+    const auto sequence = tuneSequence();
+    QVERIFY(sequence);
+    QVERIFY(sequence->events.size() > 100);
+    QCOMPARE(sequence->endUs, sequence->events.back().timeUs); // ends with its last note
+}
+
+void TestPlayback::soundKind_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind");
+    const auto k = [](SoundKind kind) { return static_cast<int>(kind); };
+    QTest::newRow("empty") << QByteArray() << k(SoundKind::None);
+    QTest::newRow("wave header alone") << QByteArray("RIFF\0\0\0\0WAVE", 12) << k(SoundKind::Wave);
+    QTest::newRow("RIFF of another kind")
+        << QByteArray("RIFF\0\0\0\0AVI ", 12) << k(SoundKind::None);
+    QTest::newRow("eleven bytes of wave")
+        << QByteArray("RIFF\0\0\0\0WAV", 11) << k(SoundKind::None);
+    QTest::newRow("MThd and one byte") << QByteArray("MThd\0", 5) << k(SoundKind::Midi);
+    QTest::newRow("MThd alone") << QByteArray("MThd") << k(SoundKind::None);
+    QTest::newRow("text") << QByteArray("hello, world") << k(SoundKind::None);
+}
+
+void TestPlayback::soundKind() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kind);
+    QCOMPARE(static_cast<int>(rt::sound::soundKindOf(rt::asSpan(bytes))), kind);
+}
+
+void TestPlayback::sequencer_data() {
+    QTest::addColumn<QList<qint64>>("eventUs");
+    QTest::addColumn<qint64>("endUs");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<qint64>("block");
+    QTest::addColumn<QList<qint64>>("frames");
+    // 0 and 250 ms in a pass of one second, for 2.5 seconds.
+    const QList<qint64> events{0, 250000};
+    QTest::newRow("once") << events << qint64{1000000} << false << qint64{512}
+                          << QList<qint64>{0, 11025};
+    QTest::newRow("repeating") << events << qint64{1000000} << true << qint64{512}
+                               << QList<qint64>{0, 11025, 44100, 55125, 88200, 99225};
+    QTest::newRow("blocks longer than a pass")
+        << events << qint64{1000000} << true << qint64{kRate * 5 / 4}
+        << QList<qint64>{0, 11025, 44100, 55125, 88200, 99225};
+    QTest::newRow("last event at the very end")
+        << QList<qint64>{0, 1000000} << qint64{1000000} << true << qint64{64}
+        << QList<qint64>{0, 44100, 44100, 88200, 88200};
+    QTest::newRow("pass of no length plays once")
+        << QList<qint64>{0, 0} << qint64{0} << true << qint64{64} << QList<qint64>{0, 0};
+}
+
+void TestPlayback::sequencer() {
+    QFETCH(QList<qint64>, eventUs);
+    QFETCH(qint64, endUs);
+    QFETCH(bool, repeat);
+    QFETCH(qint64, block);
+    QFETCH(QList<qint64>, frames);
+    Sequence sequence;
+    for (qint64 us : eventUs)
+        sequence.events.push_back(noteOn(us));
+    sequence.endUs = endUs;
+    QCOMPARE(eventFrames(sequence, repeat, kRate * 5 / 2, block), frames);
+}
+
+// Rendered offline without any device: the tune sounds, and the second pass is the first one
+// again, starting at the frame of the first pass's last event.
+void TestPlayback::tuneRepeatsRightAfterItsLastEvent() {
+    const std::string soundFont = rt::sound::findSoundFont();
+    if (soundFont.empty())
+        QSKIP("no General MIDI SoundFont installed (Debian: timgm6mb-soundfont)");
+    auto synth = rt::sound::Synthesiser::create(soundFont, {kRate, false});
+    QVERIFY(synth);
+    const auto sequence = tuneSequence();
+    QVERIFY(sequence);
+    rt::sound::MidiPlayback playback(sequence, true, kRate);
+    const std::int64_t pass = playback.sequencer().passFrames();
+    QVERIFY(pass > 10 * kRate);
+
+    const std::size_t total = static_cast<std::size_t>(pass) + 8 * kRate;
+    std::vector<float> left(total + kBlockFrames), right(total + kBlockFrames);
+    for (std::size_t at = 0; at < total; at += kBlockFrames)
+        playback.render(synth.get(), left.data() + at, right.data() + at, kBlockFrames);
+    QCOMPARE(playback.sequencer().passes(), std::int64_t{1});
+    QVERIFY(!playback.finished());
+
+    const auto passStart = static_cast<std::size_t>(pass);
+    QVERIFY2(rms(left, 0, kRate) > 0.01, "the first second is silent");
+    // The opening of the tune sounds at once again: no gap after the last event.
+    const double opening = rms(left, 0, kRate / 5);
+    QVERIFY(opening > 0.005);
+    QVERIFY(rms(left, passStart, kRate / 5) > 0.5 * opening);
+    // Once the last note's release has died away the passes agree: compare loudness envelopes
+    // (the waveforms differ by the synthesiser's block timing).
+    const std::size_t windows = 300;
+    const auto first = envelope(left, 2 * kRate, windows);
+    const auto second = envelope(left, passStart + 2 * kRate, windows);
+    QVERIFY2(correlation(first, second) > 0.95, "the second pass is not the first one again");
+    // ...and only at this alignment: 60 ms later or earlier is another place in the tune.
+    const auto late = envelope(left, passStart + 2 * kRate + 6 * kEnvelopeWindow, windows);
+    const auto early = envelope(left, passStart + 2 * kRate - 6 * kEnvelopeWindow, windows);
+    QVERIFY(correlation(first, late) < correlation(first, second) - 0.05);
+    QVERIFY(correlation(first, early) < correlation(first, second) - 0.05);
+}
+
+void TestPlayback::backgroundMusic_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("storedCount");
+    QTest::addColumn<bool>("started");
+    const QByteArray tune = tuneBytes();
+    // RIFF, size, WAVE; "fmt " 16: PCM, mono, 8000 Hz, 16000 B/s, align 2, 16 bits;
+    // "data" 4: two samples.
+    const QByteArray wave("RIFF\x2C\0\0\0WAVE"
+                          "fmt \x10\0\0\0\1\0\1\0\x40\x1F\0\0\x80\x3E\0\0\2\0\x10\0"
+                          "data\4\0\0\0\0\x10\0\xF0",
+                          48);
+    QByteArray badHeader = tune;
+    badHeader[7] = 7; // header length 7
+    QTest::newRow("tune, repeating") << tune << 0 << 0 << true;
+    QTest::newRow("tune, once") << tune << 1 << 1 << true;
+    QTest::newRow("tune, count 2 is none") << tune << 2 << 2 << false;
+    QTest::newRow("count above 2") << tune << 7 << 2 << false;
+    QTest::newRow("negative count") << tune << -3 << 0 << true;
+    QTest::newRow("no bytes") << QByteArray() << 0 << 0 << false;
+    QTest::newRow("not music") << QByteArray("just some text") << 0 << 0 << false;
+    QTest::newRow("MIDI with header length 7") << badHeader << 0 << 0 << false;
+    QTest::newRow("wave") << wave << 0 << 0 << true;
+    QTest::newRow("wave without chunks") << QByteArray("RIFF\0\0\0\0WAVE", 12) << 0 << 0 << false;
+}
+
+void TestPlayback::backgroundMusic() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(int, storedCount);
+    QFETCH(bool, started);
+    rt::sound::BackgroundMusic music;
+    music.setMusic(bytes);
+    music.setPlayCount(count);
+    QCOMPARE(music.playCount(), storedCount);
+    QCOMPARE(music.music(), bytes);
+    QCOMPARE(music.playbackStarted(), started);
+    music.stop();
+    QVERIFY(!music.playbackStarted());
+}
+
+void TestPlayback::settingMusicAgainReplacesIt() {
+    rt::sound::BackgroundMusic music;
+    music.setMusic(tuneBytes());
+    QVERIFY(music.playbackStarted());
+    music.setMusic(QByteArray());
+    QVERIFY(!music.playbackStarted());
+    QVERIFY(music.music().isEmpty());
+}
+
+QTEST_APPLESS_MAIN(TestPlayback)
+#include "test_playback.moc"
