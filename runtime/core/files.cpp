@@ -113,7 +113,16 @@ Replacement::~Replacement() = default;
 bool Replacement::append(const char* data, qsizetype size) {
     if (failure_)
         return false;
-    if (file_->write(data, size) != size || file_->error() != QFileDevice::NoError) {
+    // A device that fills up takes part of a write and refuses the rest: only writing on gets the
+    // system's own words for the failure. Flushing each piece does the same for buffered ones.
+    qsizetype written = 0;
+    while (written < size) {
+        const qint64 part = file_->write(data + written, size - written);
+        if (part <= 0)
+            break;
+        written += static_cast<qsizetype>(part);
+    }
+    if (written != size || !file_->flush() || file_->error() != QFileDevice::NoError) {
         failure_ = WriteFailure{causeOfWriteError(file_->error()), file_->errorString()};
         return false;
     }

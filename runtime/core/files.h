@@ -6,11 +6,11 @@
 
 #include <QString>
 
-class QSaveFile;
-
 #include "runtime/core/bytes.h"
 #include "runtime/core/result.h"
 #include "runtime/core/text.h"
+
+class QSaveFile;
 
 namespace rt::files {
 

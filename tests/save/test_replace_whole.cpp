@@ -3,7 +3,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 #include "runtime/core/files.h"
@@ -139,7 +141,8 @@ void TestReplaceWhole::failurePartWayKeepsOldFile() {
     QVERIFY(!status.ok());
     QCOMPARE(status.error(), rt::Error::WriteFailed);
     QCOMPARE(failure.cause, WriteFailure::Cause::NotWritten);
-    QVERIFY(!failure.systemReason.isEmpty());
+    // The system's own words, not a shrug: the message box shows them.
+    QCOMPARE(failure.systemReason, QString::fromLocal8Bit(std::strerror(EFBIG)));
     if (targetExists) {
         QCOMPARE(contentOf(target), old);
         QCOMPARE(entriesOf(folder_->path()), QStringList{QStringLiteral("old.jpg")});
