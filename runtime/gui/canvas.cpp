@@ -50,6 +50,10 @@ void Canvas::render(QPainter& painter, const QRect& region) const {
     const QRegion uncovered = QRegion(area).subtracted(QRegion(covered));
     for (const QRect& part : uncovered)
         painter.fillRect(part, background_);
+    // Clear parts of an icon or GIF show the background colour, not whatever the target held
+    // (an opaque widget's backing store, or a snapshot's fresh memory).
+    if (picture_->hasAlphaChannel())
+        painter.fillRect(covered, background_);
     painter.drawImage(covered.topLeft(), *picture_, covered);
 }
 

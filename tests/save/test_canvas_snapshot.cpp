@@ -1,7 +1,9 @@
 // The snapshot against the widgets' own painting, over sizes that take one band or many.
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
+#include "picture_fixtures.h"
 #include "runtime/core/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "tests/support/test_support.h"
@@ -40,6 +42,7 @@ private slots:
     void sameAsWidgetsPaint_data();
     void sameAsWidgetsPaint();
     void otherChildrenAsTheyPaint();
+    void transparentPictureShowsBackgroundColour();
     void fileInMemoryAndOnDiskAgree();
     void zeroMeansOwnSize();
     void otherSizeScalesWholeCanvas();
@@ -128,6 +131,28 @@ void TestCanvasSnapshot::otherChildrenAsTheyPaint() {
     QCOMPARE(differingPixels(saved, testsupport::grabExact(canvas())), 0);
     shown->hide();
     QVERIFY(differingPixels(saved, testsupport::grabExact(canvas())) > 0);
+}
+
+void TestCanvasSnapshot::transparentPictureShowsBackgroundColour() {
+    // An icon whose left half is clear and whose right half is half see-through red.
+    QImage icon(64, 48, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = icon.width() / 2; x < icon.width(); ++x)
+            icon.setPixel(x, y, qRgba(255, 0, 0, 128));
+    canvas().setOuterWidth(icon.width());
+    canvas().setOuterHeight(icon.height());
+    canvas().setBackgroundPicture(fixtures::icon({{icon, 0}}));
+    caption().hide();
+
+    const auto file = rt::gui::CanvasSnapshot::take(canvas(), 0, 0).value().bmpFile();
+    QVERIFY(file.ok());
+    const QImage saved = decoded(file.value());
+    QImage expected(icon.size(), QImage::Format_RGB32);
+    expected.fill(canvas().backgroundColour());
+    QPainter(&expected).drawImage(0, 0, icon);
+    QCOMPARE(differingPixels(saved, expected), 0);
+    QCOMPARE(differingPixels(saved, testsupport::grabExact(canvas())), 0);
 }
 
 void TestCanvasSnapshot::fileInMemoryAndOnDiskAgree() {

@@ -132,6 +132,7 @@ private slots:
     void savedAsShown();
     void dialogAsTheLayoutSetsIt();
     void nameWithoutExtensionGetsJpg();
+    void nextSaveProposesLastPath();
     void cancelWritesNothing();
     void confirmingReplacesWholeFile();
     void decliningReplaceReturnsToDialog();
@@ -360,6 +361,25 @@ void TestSavePicture::nameWithoutExtensionGetsJpg() {
     QCOMPARE(file.size(), 54 + 1200 * 268);
     QCOMPARE(window_->通用对话框2->fileName().toQString(),
              QDir::toNativeSeparators(pathOf("named.jpg")));
+}
+
+void TestSavePicture::nextSaveProposesLastPath() {
+    const QString path = pathOf("first.jpg");
+    saveAs(path);
+    QString proposed;
+    const auto looked = testsupport::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* name =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return false;
+        proposed = name->text();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    });
+    QTest::mouseClick(window_->按钮2, Qt::LeftButton);
+    QVERIFY(*looked);
+    QCOMPARE(proposed, QStringLiteral("first.jpg"));
 }
 
 void TestSavePicture::cancelWritesNothing() {
