@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/file_size_limit.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -40,29 +42,6 @@ QByteArray newContent(qsizetype size) {
         bytes[i] = char(i * 31 + 7);
     return bytes;
 }
-
-// The kernel itself refuses to let any file of this process grow past the limit (EFBIG), as a
-// full disk would (root is bound by it too). The signal it raises would end the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool active_ = false;
-};
 
 } // namespace
 
@@ -129,7 +108,7 @@ void TestReplaceWhole::failurePartWayKeepsOldFile() {
     WriteFailure failure;
     rt::Status status = rt::success();
     {
-        FileSizeLimit limited{rlim_t(limit)};
+        testsupport::FileSizeLimit limited{rlim_t(limit)};
         QVERIFY(limited.active());
         const QByteArray bytes = newContent(300000);
         rt::files::Replacement file(pathText(target));

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "tests/support/file_size_limit.h"
 #include <QTimer>
 
 #include <csignal>
@@ -93,29 +95,6 @@ private:
     }
     QTimer timer_;
     QPointer<QMessageBox> answered_;
-};
-
-// Every file of this process stops growing at the limit: the kernel refuses the write part-way
-// (EFBIG), as a full disk would, and root is bound by it too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool active_ = false;
 };
 
 } // namespace
@@ -448,7 +427,7 @@ void TestSavePicture::failingWriteKeepsOldFileAndTells() {
     putFile(path, kOldContent);
     const auto replaced = testsupport::answerNextQuestion(true);
     {
-        FileSizeLimit limit(4096);
+        testsupport::FileSizeLimit limit(4096);
         QVERIFY(limit.active());
         saveAs(path);
     }
