@@ -9,6 +9,9 @@
 #include <QThread>
 #include <QTimer>
 #include <fluidsynth.h>
+#ifdef TESSIVO_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include "runtime/sound/soundfont.h"
 
@@ -22,6 +25,17 @@ constexpr const char* kDrivers[] = {"pulseaudio", "alsa"};
 // About 23 ms a period at 44.1 kHz: short enough for an immediate start, long enough for a
 // busy machine.
 constexpr int kPeriodFrames = 1024;
+
+#ifdef TESSIVO_HAVE_ALSA
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA writes its own complaints to the standard error output when no card answers.
+void silenceAlsaLog() {
+#ifdef TESSIVO_HAVE_ALSA
+    snd_lib_error_set_handler(&ignoreAlsaMessage);
+#endif
+}
 
 } // namespace
 
@@ -48,6 +62,7 @@ struct AudioOutput::State {
 
 void AudioOutput::State::start() {
     silenceSynthesiserLog();
+    silenceAlsaLog();
     synth = Synthesiser::create(findSoundFont());
     driverSettings = new_fluid_settings();
     if (!driverSettings)

@@ -1,12 +1,15 @@
+#include <QProcess>
 #include <QTest>
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "resources/embedded.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/midi_sequencer.h"
 #include "runtime/core/sound_kind.h"
+#include "runtime/sound/audio_output.h"
 #include "runtime/sound/background_music.h"
 #include "runtime/sound/playback.h"
 #include "runtime/sound/soundfont.h"
@@ -21,6 +24,9 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kBlockFrames = 1024;
 constexpr int kEnvelopeWindow = kRate / 100; // 10 ms
+constexpr int kChildTimeoutMs = 60000;
+const char* const kPlayAndShutDown = "--play-and-shut-down";
+const char* testProgram = nullptr; // argv[0]: the tests run without an application object
 
 rt::Bytes tuneBytes() {
     const auto tune = tessivo::embedded::backgroundTune();
@@ -94,6 +100,7 @@ private slots:
     void backgroundMusic_data();
     void backgroundMusic();
     void settingMusicAgainReplacesIt();
+    void audioOutputPrintsNothing();
 };
 
 void TestPlayback::embeddedTuneIsTheDescribedFile() {
@@ -257,5 +264,27 @@ void TestPlayback::settingMusicAgainReplacesIt() {
     QVERIFY(music.music().isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestPlayback)
+// Whether or not the machine has a sound device, starting the output and shutting it down again
+// writes nothing: trouble with sound is silence, never a message.
+void TestPlayback::audioOutputPrintsNothing() {
+    QProcess child;
+    child.start(QString::fromLocal8Bit(testProgram), {kPlayAndShutDown});
+    QVERIFY(child.waitForFinished(kChildTimeoutMs));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardError(), QByteArray());
+    QCOMPARE(child.readAllStandardOutput(), QByteArray());
+}
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == kPlayAndShutDown) {
+        rt::sound::BackgroundMusic music;
+        music.setMusic(tuneBytes());
+        // Joins the start-up of the output: the SoundFont and the driver have been tried.
+        rt::sound::shutdownAudio();
+        return music.playbackStarted() ? 0 : 1;
+    }
+    testProgram = argv[0];
+    TestPlayback test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_playback.moc"
