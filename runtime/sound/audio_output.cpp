@@ -161,6 +161,11 @@ void AudioOutput::stop(Token token) {
     state_->current = 0;
 }
 
+AudioOutput::Token AudioOutput::playing() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->current;
+}
+
 void AudioOutput::shutdown() {
     std::thread starter;
     {
@@ -168,6 +173,7 @@ void AudioOutput::shutdown() {
         if (state_->shutDown)
             return;
         state_->shutDown = true; // no starter is launched after this
+        state_->current = 0;
         starter = std::move(state_->starter);
     }
     if (starter.joinable())
