@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -92,6 +94,7 @@ class TestPlayback : public QObject {
     Q_OBJECT
 private slots:
     void embeddedTuneIsTheDescribedFile();
+    void generatorRebuildsTheEmbeddedTune();
     void soundKind_data();
     void soundKind();
     void sequencer_data();
@@ -116,6 +119,21 @@ void TestPlayback::embeddedTuneIsTheDescribedFile() {
     QVERIFY(sequence);
     QVERIFY(sequence->events.size() > 100);
     QCOMPARE(sequence->endUs, sequence->events.back().timeUs); // ends with its last note
+}
+
+// The committed file is the generator's output byte for byte, so the tune can be rebuilt and
+// reviewed from its source.
+void TestPlayback::generatorRebuildsTheEmbeddedTune() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString written = directory.filePath(QStringLiteral("tune.mid"));
+    QProcess generator;
+    generator.start(QStringLiteral(TESSIVO_BINARY_DIR "/resources/make_tune"), {written});
+    QVERIFY(generator.waitForFinished(kChildTimeoutMs));
+    QCOMPARE(generator.exitCode(), 0);
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), tuneBytes());
 }
 
 void TestPlayback::soundKind_data() {
