@@ -100,6 +100,8 @@ private slots:
     void sequencer_data();
     void sequencer();
     void tuneRepeatsRightAfterItsLastEvent();
+    void wavePlayback_data();
+    void wavePlayback();
     void backgroundMusic_data();
     void backgroundMusic();
     void settingMusicAgainReplacesIt();
@@ -230,6 +232,55 @@ void TestPlayback::tuneRepeatsRightAfterItsLastEvent() {
     const auto early = envelope(left, passStart + 2 * kRate - 6 * kEnvelopeWindow, windows);
     QVERIFY(correlation(first, late) < correlation(first, second) - 0.05);
     QVERIFY(correlation(first, early) < correlation(first, second) - 0.05);
+}
+
+void TestPlayback::wavePlayback_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QList<float>>("samples"); // interleaved
+    QTest::addColumn<int>("sourceRate");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QList<float>>("left");
+    QTest::addColumn<QList<float>>("right");
+    QTest::addColumn<bool>("finished");
+    const QList<float> mono{0.5f, -0.5f};
+    // Rendered at 8000 Hz, six frames.
+    QTest::newRow("once, then silence")
+        << 1 << mono << 8000 << false << QList<float>{0.5f, -0.5f, 0, 0, 0, 0}
+        << QList<float>{0.5f, -0.5f, 0, 0, 0, 0} << true;
+    QTest::newRow("repeating, no gap")
+        << 1 << mono << 8000 << true << QList<float>{0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f}
+        << QList<float>{0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f} << false;
+    QTest::newRow("half the rate, once: halfway values, fading into silence")
+        << 1 << mono << 4000 << false << QList<float>{0.5f, 0, -0.5f, -0.25f, 0, 0}
+        << QList<float>{0.5f, 0, -0.5f, -0.25f, 0, 0} << true;
+    QTest::newRow("half the rate, repeating: the last frame leads into the first")
+        << 1 << mono << 4000 << true << QList<float>{0.5f, 0, -0.5f, 0, 0.5f, 0}
+        << QList<float>{0.5f, 0, -0.5f, 0, 0.5f, 0} << false;
+    QTest::newRow("stereo keeps its sides")
+        << 2 << QList<float>{0.25f, -0.75f, 0.5f, -1.0f} << 8000 << false
+        << QList<float>{0.25f, 0.5f, 0, 0, 0, 0} << QList<float>{-0.75f, -1.0f, 0, 0, 0, 0} << true;
+}
+
+void TestPlayback::wavePlayback() {
+    QFETCH(int, channels);
+    QFETCH(QList<float>, samples);
+    QFETCH(int, sourceRate);
+    QFETCH(bool, repeat);
+    QFETCH(QList<float>, left);
+    QFETCH(QList<float>, right);
+    QFETCH(bool, finished);
+    auto sound = std::make_shared<rt::sound::WaveSound>();
+    sound->channels = channels;
+    sound->sampleRate = sourceRate;
+    sound->samples.assign(samples.begin(), samples.end());
+    rt::sound::WavePlayback playback(sound, repeat, 8000);
+    // Two calls: a block boundary must not lose or repeat a frame.
+    std::vector<float> gotLeft(6, 9.0f), gotRight(6, 9.0f);
+    playback.render(nullptr, gotLeft.data(), gotRight.data(), 4);
+    playback.render(nullptr, gotLeft.data() + 4, gotRight.data() + 4, 2);
+    QCOMPARE(QList<float>(gotLeft.begin(), gotLeft.end()), left);
+    QCOMPARE(QList<float>(gotRight.begin(), gotRight.end()), right);
+    QCOMPARE(playback.finished(), finished);
 }
 
 void TestPlayback::backgroundMusic_data() {
