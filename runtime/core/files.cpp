@@ -48,6 +48,10 @@ bool removeFile(const Text& path) {
     const QFileInfo info(toNativePath(path));
     if (info.isDir())
         return false;
+    // A read-only file stays, as it does where the system itself refuses: unlink alone would
+    // take it whenever the directory is writable, and root ignores the mode altogether.
+    if (!info.isSymLink() && info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
+        return false;
     return QFile::remove(info.filePath());
 }
 

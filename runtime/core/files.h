@@ -25,7 +25,7 @@ Text directoryOf(const QString& executablePath);
 Text inProgramDirectory(const Text& name);
 // A directory entry of that name exists: a file, a directory or a link.
 bool exists(const Text& path);
-// Deletes a file (never a directory); true when it was deleted.
+// Deletes a file (never a directory, never a read-only file); true when it was deleted.
 bool removeFile(const Text& path);
 // The whole content; empty when missing, unreadable, empty or over the limit.
 Bytes readWhole(const Text& path, std::int64_t maxBytes = kMaxReadBytes);

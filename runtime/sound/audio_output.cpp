@@ -9,6 +9,9 @@
 #include <QThread>
 #include <QTimer>
 #include <fluidsynth.h>
+#ifdef TESSIVO_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include "runtime/sound/soundfont.h"
 
@@ -22,6 +25,17 @@ constexpr const char* kDrivers[] = {"pulseaudio", "alsa"};
 // About 23 ms a period at 44.1 kHz: short enough for an immediate start, long enough for a
 // busy machine.
 constexpr int kPeriodFrames = 1024;
+
+#ifdef TESSIVO_HAVE_ALSA
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA writes its own complaints to the standard error output when no card answers.
+void silenceAlsaLog() {
+#ifdef TESSIVO_HAVE_ALSA
+    snd_lib_error_set_handler(&ignoreAlsaMessage);
+#endif
+}
 
 } // namespace
 
@@ -48,6 +62,7 @@ struct AudioOutput::State {
 
 void AudioOutput::State::start() {
     silenceSynthesiserLog();
+    silenceAlsaLog();
     synth = Synthesiser::create(findSoundFont());
     driverSettings = new_fluid_settings();
     if (!driverSettings)
@@ -146,6 +161,11 @@ void AudioOutput::stop(Token token) {
     state_->current = 0;
 }
 
+AudioOutput::Token AudioOutput::playing() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->current;
+}
+
 void AudioOutput::shutdown() {
     std::thread starter;
     {
@@ -153,6 +173,7 @@ void AudioOutput::shutdown() {
         if (state_->shutDown)
             return;
         state_->shutDown = true; // no starter is launched after this
+        state_->current = 0;
         starter = std::move(state_->starter);
     }
     if (starter.joinable())

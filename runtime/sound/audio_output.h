@@ -21,6 +21,8 @@ public:
     Token play(std::unique_ptr<Playback> playback);
     // Stops the playback if it is still the one playing.
     void stop(Token token);
+    // The playback handed out last and not stopped since; 0 when nothing is meant to sound.
+    Token playing() const;
     // Stops the sound and closes the device; later plays are silent.
     void shutdown();
 

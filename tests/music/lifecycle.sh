@@ -6,6 +6,7 @@
 #   a file left behind   it is deleted while the run is silent; the tune is written at the close
 #   the same once more   silent again, the tune left again
 #   unwritable directory nothing is ever written (root writes anywhere: chattr +i stops it)
+#   a read-only tune     is neither deleted nor rewritten; it plays and stays
 #   a directory of that name stays
 set -euo pipefail
 program=$1
@@ -85,6 +86,12 @@ current=once_more
 run_case left_behind none
 check left_behind tune "after closing again"
 
+prepare read_only
+cp "$tune" "$work/read_only/program/$music_file"
+chmod a-w "$work/read_only/program/$music_file"
+run_case read_only tune
+check read_only tune "after closing"
+
 prepare directory
 mkdir "$work/directory/program/$music_file"
 run_case directory directory
@@ -101,4 +108,4 @@ if chattr +i "$work/unwritable/program" 2>/dev/null; then
 else
     echo "unwritable directory: skipped, chattr +i is not supported on this file system"
 fi
-echo "clean, left behind (twice), directory: as the state table says"
+echo "clean, left behind (twice), read-only, directory: as the state table says"

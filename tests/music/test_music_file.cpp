@@ -27,7 +27,7 @@ QByteArray tuneBytes() {
                       static_cast<qsizetype>(tune.size()));
 }
 
-enum class Before { Nothing, File, Directory, Unwritable };
+enum class Before { Nothing, File, ReadOnlyTune, Directory, Unwritable };
 enum class After { Nothing, Tune, Directory };
 
 // Root may write anywhere; only the immutable attribute stops it (ext4, not tmpfs).
@@ -67,6 +67,8 @@ void TestMusicFile::step_data() {
         << kToggle << Before::Nothing << After::Tune << QByteArray();
     QTest::newRow("toggle deletes a file")
         << kToggle << Before::File << After::Nothing << QByteArray();
+    QTest::newRow("toggle leaves a read-only file")
+        << kToggle << Before::ReadOnlyTune << After::Tune << QByteArray();
     QTest::newRow("toggle leaves a directory")
         << kToggle << Before::Directory << After::Directory << QByteArray();
     QTest::newRow("toggle in an unwritable directory")
@@ -75,6 +77,8 @@ void TestMusicFile::step_data() {
         << kStart << Before::Nothing << After::Tune << QByteArray("1 8589");
     QTest::newRow("start with a file left behind is silent")
         << kStart << Before::File << After::Nothing << QByteArray("0 0");
+    QTest::newRow("start with a read-only tune plays it and keeps it")
+        << kStart << Before::ReadOnlyTune << After::Tune << QByteArray("1 8589");
     QTest::newRow("start with a directory of that name is silent")
         << kStart << Before::Directory << After::Directory << QByteArray("0 0");
     QTest::newRow("start in an unwritable directory is silent")
@@ -96,6 +100,12 @@ void TestMusicFile::step() {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("left by an earlier run");
+    } else if (before == Before::ReadOnlyTune) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(tuneBytes());
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     } else if (before == Before::Directory) {
         QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("liangzhu.mid")));
     } else if (before == Before::Unwritable) {

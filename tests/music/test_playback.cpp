@@ -1,12 +1,17 @@
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "resources/embedded.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/midi_sequencer.h"
 #include "runtime/core/sound_kind.h"
+#include "runtime/sound/audio_output.h"
 #include "runtime/sound/background_music.h"
 #include "runtime/sound/playback.h"
 #include "runtime/sound/soundfont.h"
@@ -21,6 +26,9 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kBlockFrames = 1024;
 constexpr int kEnvelopeWindow = kRate / 100; // 10 ms
+constexpr int kChildTimeoutMs = 60000;
+const char* const kPlayAndShutDown = "--play-and-shut-down";
+const char* testProgram = nullptr; // argv[0]: the tests run without an application object
 
 rt::Bytes tuneBytes() {
     const auto tune = tessivo::embedded::backgroundTune();
@@ -86,14 +94,18 @@ class TestPlayback : public QObject {
     Q_OBJECT
 private slots:
     void embeddedTuneIsTheDescribedFile();
+    void generatorRebuildsTheEmbeddedTune();
     void soundKind_data();
     void soundKind();
     void sequencer_data();
     void sequencer();
     void tuneRepeatsRightAfterItsLastEvent();
+    void wavePlayback_data();
+    void wavePlayback();
     void backgroundMusic_data();
     void backgroundMusic();
     void settingMusicAgainReplacesIt();
+    void audioOutputPrintsNothing();
 };
 
 void TestPlayback::embeddedTuneIsTheDescribedFile() {
@@ -109,6 +121,21 @@ void TestPlayback::embeddedTuneIsTheDescribedFile() {
     QVERIFY(sequence);
     QVERIFY(sequence->events.size() > 100);
     QCOMPARE(sequence->endUs, sequence->events.back().timeUs); // ends with its last note
+}
+
+// The committed file is the generator's output byte for byte, so the tune can be rebuilt and
+// reviewed from its source.
+void TestPlayback::generatorRebuildsTheEmbeddedTune() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString written = directory.filePath(QStringLiteral("tune.mid"));
+    QProcess generator;
+    generator.start(QStringLiteral(TESSIVO_BINARY_DIR "/resources/make_tune"), {written});
+    QVERIFY(generator.waitForFinished(kChildTimeoutMs));
+    QCOMPARE(generator.exitCode(), 0);
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), tuneBytes());
 }
 
 void TestPlayback::soundKind_data() {
@@ -207,6 +234,55 @@ void TestPlayback::tuneRepeatsRightAfterItsLastEvent() {
     QVERIFY(correlation(first, early) < correlation(first, second) - 0.05);
 }
 
+void TestPlayback::wavePlayback_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QList<float>>("samples"); // interleaved
+    QTest::addColumn<int>("sourceRate");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QList<float>>("left");
+    QTest::addColumn<QList<float>>("right");
+    QTest::addColumn<bool>("finished");
+    const QList<float> mono{0.5f, -0.5f};
+    // Rendered at 8000 Hz, six frames.
+    QTest::newRow("once, then silence")
+        << 1 << mono << 8000 << false << QList<float>{0.5f, -0.5f, 0, 0, 0, 0}
+        << QList<float>{0.5f, -0.5f, 0, 0, 0, 0} << true;
+    QTest::newRow("repeating, no gap")
+        << 1 << mono << 8000 << true << QList<float>{0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f}
+        << QList<float>{0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f} << false;
+    QTest::newRow("half the rate, once: halfway values, fading into silence")
+        << 1 << mono << 4000 << false << QList<float>{0.5f, 0, -0.5f, -0.25f, 0, 0}
+        << QList<float>{0.5f, 0, -0.5f, -0.25f, 0, 0} << true;
+    QTest::newRow("half the rate, repeating: the last frame leads into the first")
+        << 1 << mono << 4000 << true << QList<float>{0.5f, 0, -0.5f, 0, 0.5f, 0}
+        << QList<float>{0.5f, 0, -0.5f, 0, 0.5f, 0} << false;
+    QTest::newRow("stereo keeps its sides")
+        << 2 << QList<float>{0.25f, -0.75f, 0.5f, -1.0f} << 8000 << false
+        << QList<float>{0.25f, 0.5f, 0, 0, 0, 0} << QList<float>{-0.75f, -1.0f, 0, 0, 0, 0} << true;
+}
+
+void TestPlayback::wavePlayback() {
+    QFETCH(int, channels);
+    QFETCH(QList<float>, samples);
+    QFETCH(int, sourceRate);
+    QFETCH(bool, repeat);
+    QFETCH(QList<float>, left);
+    QFETCH(QList<float>, right);
+    QFETCH(bool, finished);
+    auto sound = std::make_shared<rt::sound::WaveSound>();
+    sound->channels = channels;
+    sound->sampleRate = sourceRate;
+    sound->samples.assign(samples.begin(), samples.end());
+    rt::sound::WavePlayback playback(sound, repeat, 8000);
+    // Two calls: a block boundary must not lose or repeat a frame.
+    std::vector<float> gotLeft(6, 9.0f), gotRight(6, 9.0f);
+    playback.render(nullptr, gotLeft.data(), gotRight.data(), 4);
+    playback.render(nullptr, gotLeft.data() + 4, gotRight.data() + 4, 2);
+    QCOMPARE(QList<float>(gotLeft.begin(), gotLeft.end()), left);
+    QCOMPARE(QList<float>(gotRight.begin(), gotRight.end()), right);
+    QCOMPARE(playback.finished(), finished);
+}
+
 void TestPlayback::backgroundMusic_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("count");
@@ -257,5 +333,27 @@ void TestPlayback::settingMusicAgainReplacesIt() {
     QVERIFY(music.music().isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestPlayback)
+// Whether or not the machine has a sound device, starting the output and shutting it down again
+// writes nothing: trouble with sound is silence, never a message.
+void TestPlayback::audioOutputPrintsNothing() {
+    QProcess child;
+    child.start(QString::fromLocal8Bit(testProgram), {kPlayAndShutDown});
+    QVERIFY(child.waitForFinished(kChildTimeoutMs));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardError(), QByteArray());
+    QCOMPARE(child.readAllStandardOutput(), QByteArray());
+}
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == kPlayAndShutDown) {
+        rt::sound::BackgroundMusic music;
+        music.setMusic(tuneBytes());
+        // Joins the start-up of the output: the SoundFont and the driver have been tried.
+        rt::sound::shutdownAudio();
+        return music.playbackStarted() ? 0 : 1;
+    }
+    testProgram = argv[0];
+    TestPlayback test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_playback.moc"
