@@ -58,11 +58,12 @@ bool removeFile(const Text& path) {
 Bytes readWhole(const Text& path, std::int64_t maxBytes) {
     if (path.empty())
         return {};
+    // Only a regular file (or a link to one) is read: opening a FIFO waits for a writer, and a
+    // device may never end.
+    if (!QFileInfo(toNativePath(path)).isFile())
+        return {};
     QFile file(toNativePath(path));
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // A directory opens on some systems; it has no bytes to give.
-    if (QFileInfo(file).isDir())
         return {};
     const qint64 size = file.size();
     if (size > maxBytes)

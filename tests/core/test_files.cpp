@@ -1,4 +1,7 @@
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "runtime/core/files.h"
 
@@ -25,6 +28,15 @@ private slots:
         QCOMPARE(rt::files::readWhole(rt::Text()).size(), 0);
         QCOMPARE(rt::files::readWhole(rt::Text::fromUtf8("/nonexistent/file")).size(), 0);
         QCOMPARE(rt::files::readWhole(rt::Text::fromUtf8("/tmp")).size(), 0);
+        QCOMPARE(rt::files::readWhole(rt::Text::fromUtf8("/dev/zero")).size(), 0);
+    }
+    // A FIFO without a writer would block the read forever.
+    void readWholeDoesNotWaitOnFifo() {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("liangzhu.mid")));
+        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+        QCOMPARE(rt::files::readWhole(rt::Text::fromQString(QString::fromLocal8Bit(fifo))).size(),
+                 0);
     }
 };
 
