@@ -1,6 +1,7 @@
 // The caption follows the tool controls through the program's real event table, and the user
 // drags it on the canvas.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -125,6 +126,7 @@ Q_DECLARE_METATYPE(Caption)
 class TestCaptionHandlers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void startsAsTheLayoutSays();
@@ -148,6 +150,12 @@ private:
     QString layoutEditText_;
     QString layoutCaptionText_;
 };
+
+// The program maps its face names to installed fonts before it makes any window.
+void TestCaptionHandlers::initTestCase() {
+    rt::gui::installFontSubstitutions();
+    QApplication::setFont(rt::gui::defaultInterfaceFont());
+}
 
 void TestCaptionHandlers::init() {
     w_ = testsupport::makeMainWindow();
@@ -246,6 +254,8 @@ void TestCaptionHandlers::startsAsTheLayoutSays() {
     QVERIFY(!label->fontDescription());
     // The lists show an entry of their own, which the caption has not taken.
     QCOMPARE(w_->组合框2->currentText().toQString(), utf8("10"));
+    // Nothing copied the edit box's text over: the caption's lacks the edit box's space.
+    QVERIFY(layoutCaptionText_ != layoutEditText_);
     QCOMPARE(layoutEditText_, QString(layoutCaptionText_).replace("\r\n\r\nmsn:", "\r\n\r\n msn:"));
     QCOMPARE(onScreen(*w_), composed(*w_));
 }
@@ -279,6 +289,15 @@ void TestCaptionHandlers::followsTheToolControls_data() {
     Caption sizeAgain = faced;
     sizeAgain.emHeight = 11;
     QTest::newRow("size after face") << Actions{face("黑体"), size("8")} << sizeAgain;
+
+    // The entries the lists show at start are choices too: they give the caption its first font.
+    Caption shownSize;
+    shownSize.hasFont = true;
+    shownSize.emHeight = 13; // 10 points
+    QTest::newRow("the size shown at start") << Actions{size("10")} << shownSize;
+    Caption shownFace;
+    shownFace.hasFont = true;
+    QTest::newRow("the face shown at start") << Actions{face("宋体")} << shownFace;
 
     Caption shrunk;
     shrunk.hasFont = true;
