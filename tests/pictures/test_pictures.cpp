@@ -67,6 +67,16 @@ QByteArray bigEndian(std::uint32_t value) {
         {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
 }
 
+// A 100-pixel-wide gray PCX whose data is 100 runs of 63 black bytes: exactly 6300 bytes of
+// pixels, 63 lines' worth, whatever height its header claims.
+QByteArray pcxOfLongestRuns(int height) {
+    QByteArray out =
+        fixtures::pcx(fixtures::quadrants(100, height), fixtures::PcxKind::Gray256).left(128);
+    for (int run = 0; run < 100; ++run)
+        out.append(bytes({0xFF, 0x00}));
+    return out;
+}
+
 rt::Text textOf(const QString& path) {
     return rt::Text::fromQString(path);
 }
@@ -177,6 +187,8 @@ void TestPictures::decodes_data() {
         << QList<QRgb>{0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF} << kExact;
     QTest::newRow("pcx 4 planes of bits with header palette")
         << fixtures::pcx(small, PcxKind::Ega16) << small.size() << colours << kExact;
+    QTest::newRow("pcx whose runs just cover its lines")
+        << pcxOfLongestRuns(63) << QSize(100, 63) << QList<QRgb>(4, 0xFF000000) << kExact;
     QTest::newRow("ico") << fixtures::icon({{small, 32}}) << small.size() << colours << kExact;
     QTest::newRow("cur") << fixtures::icon({{small, 24}}, true) << small.size() << colours
                          << kExact;
@@ -252,6 +264,8 @@ void TestPictures::refuses_data() {
     pcxHuge[66] = char(0x30); // bytes per line = 30000
     pcxHuge[67] = char(0x75);
     QTest::newRow("pcx claiming more than its bytes hold") << pcxHuge << rt::Error::TooLarge;
+    QTest::newRow("pcx one line more than its runs can give")
+        << pcxOfLongestRuns(64) << rt::Error::TooLarge;
     QByteArray pcxBackwards = fixtures::pcx(small, PcxKind::Mono);
     pcxBackwards[4] = char(100); // xMin beyond xMax
     QTest::newRow("pcx ending before it starts") << pcxBackwards << rt::Error::Corrupt;
