@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,7 @@ private slots:
     void bmpOnlyOurReaderTakesGetsItsSizeButNoPicture();
     void cancelAfterAnOpenChangesNothing();
     void secondOpenReplacesTheTexts();
+    void transparentPartsShowTheBackgroundColour();
 
 private:
     QString writeJpeg(const QString& name, QSize size) {
@@ -175,6 +177,28 @@ void TestOpenPicture::secondOpenReplacesTheTexts() {
     QCOMPARE(text(editing::storedPictureTexts().fileName), second);
     verifyShown(QSize(480, 320), QSize(520, 545));
     QCOMPARE(window_->画板1->backgroundPicture()->size(), QSize(480, 320));
+}
+
+void TestOpenPicture::transparentPartsShowTheBackgroundColour() {
+    // An icon whose left half is fully transparent.
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(0xFF0000FF);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() / 2; ++x)
+            picture.setPixel(x, y, 0x00FF0000);
+    QVERIFY(
+        openThroughDialog(writeFile(QStringLiteral("half.ico"), fixtures::icon({{picture, 0}}))));
+    const rt::gui::Canvas& canvas = *window_->画板1;
+    QCOMPARE(canvas.size(), picture.size());
+
+    // Whatever was there before, such as the last picture shown, must not show through.
+    QImage shown(canvas.size(), QImage::Format_RGB32);
+    shown.fill(0xFFFF00FF);
+    QPainter painter(&shown);
+    canvas.render(painter, canvas.rect());
+    painter.end();
+    QCOMPARE(shown.pixel(4, 4), canvas.backgroundColour().rgb());
+    QCOMPARE(shown.pixel(28, 4), 0xFF0000FFu);
 }
 
 QTEST_MAIN(TestOpenPicture)
