@@ -45,6 +45,7 @@ private slots:
     void cancelAfterAnOpenChangesNothing();
     void secondOpenReplacesTheTexts();
     void transparentPartsShowTheBackgroundColour();
+    void dialogOffersEveryFileFromTheLastOne();
 
 private:
     QString writeJpeg(const QString& name, QSize size) {
@@ -199,6 +200,46 @@ void TestOpenPicture::transparentPartsShowTheBackgroundColour() {
     painter.end();
     QCOMPARE(shown.pixel(4, 4), canvas.backgroundColour().rgb());
     QCOMPARE(shown.pixel(28, 4), 0xFF0000FFu);
+}
+
+void TestOpenPicture::dialogOffersEveryFileFromTheLastOne() {
+    const QString path = writeJpeg(QStringLiteral("last.jpg"), QSize(320, 290));
+    QVERIFY(openThroughDialog(path));
+
+    struct Seen {
+        bool ownDialog = false;
+        QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
+        QStringList filters;
+        QString folder;
+        QString name;
+    };
+    auto seen = std::make_shared<Seen>();
+    const testsupport::Answered answered = testsupport::onNextModal([seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return false;
+        seen->ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        seen->fileMode = dialog->fileMode();
+        seen->acceptMode = dialog->acceptMode();
+        seen->filters = dialog->nameFilters();
+        seen->folder = dialog->directory().absolutePath();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen->name = name->text();
+        dialog->reject();
+        return true;
+    });
+    QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+    QVERIFY(*answered);
+
+    QVERIFY(seen->ownDialog);
+    QCOMPARE(seen->acceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(seen->fileMode, QFileDialog::ExistingFile);
+    // No filter of ours: every file is listed.
+    for (const QString& filter : seen->filters)
+        QVERIFY2(filter.endsWith(QLatin1String("(*)")), qPrintable(filter));
+    QCOMPARE(seen->folder, QFileInfo(path).absolutePath());
+    QCOMPARE(seen->name, QFileInfo(path).fileName());
 }
 
 QTEST_MAIN(TestOpenPicture)
