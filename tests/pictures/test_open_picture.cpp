@@ -44,6 +44,7 @@ private slots:
     void bmpOnlyOurReaderTakesGetsItsSizeButNoPicture();
     void cancelAfterAnOpenChangesNothing();
     void secondOpenReplacesTheTexts();
+    void oneDecodePerOpen();
     void transparentPartsShowTheBackgroundColour();
     void dialogOffersEveryFileFromTheLastOne();
 
@@ -178,6 +179,17 @@ void TestOpenPicture::secondOpenReplacesTheTexts() {
     QCOMPARE(text(editing::storedPictureTexts().fileName), second);
     verifyShown(QSize(480, 320), QSize(520, 545));
     QCOMPARE(window_->画板1->backgroundPicture()->size(), QSize(480, 320));
+}
+
+void TestOpenPicture::oneDecodePerOpen() {
+    const QString path = writeJpeg(QStringLiteral("once.jpg"), QSize(640, 480));
+    const rt::pictures::CacheCounts before = rt::pictures::cacheCounts();
+    QVERIFY(openThroughDialog(path));
+    QCOMPARE(rt::pictures::cacheCounts().decodes - before.decodes, 1);
+    // The same file opened again is still the same picture.
+    QVERIFY(openThroughDialog(path));
+    QCOMPARE(rt::pictures::cacheCounts().decodes - before.decodes, 1);
+    verifyShown(QSize(640, 480), QSize(680, 705));
 }
 
 void TestOpenPicture::transparentPartsShowTheBackgroundColour() {
