@@ -158,7 +158,8 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
     }
 
     const std::int64_t lineBytes = std::int64_t{h.bytesPerLine} * h.planes;
-    if (std::int64_t(data.size()) * kLongestRun < lineBytes * height / 2)
+    // Two bytes of data give at most kLongestRun bytes of lines.
+    if (std::int64_t(data.size()) * kLongestRun < lineBytes * height * 2)
         return Error::TooLarge;
 
     // Indexed pictures become RGB32 too: the canvas then paints every format alike.

@@ -1,5 +1,6 @@
 #include "runtime/core/picture.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -28,6 +29,9 @@ struct Cache {
     std::optional<Result<Picture>> result;
     CacheCounts counts;
 };
+
+// Every decode counts, also those that bypass the cache.
+std::atomic<std::int64_t> decodesRun{0};
 
 Cache& cache() {
     static Cache instance;
@@ -69,6 +73,7 @@ Result<Picture> decodeFresh(std::span<const std::uint8_t> bytes) {
     const std::optional<Format> format = recognise(bytes);
     if (!format)
         return Error::Unrecognised;
+    ++decodesRun;
     Result<QImage> image = Error::Unrecognised;
     switch (*format) {
     case Format::Jpeg:
@@ -108,7 +113,6 @@ Result<Picture> decode(const Bytes& bytes) {
     kept.result.reset();
     kept.bytes.clear();
     Result<Picture> result = decodeFresh(asSpan(bytes));
-    ++kept.counts.decodes;
     // Recognition alone is cheap: content that is no picture at all is not worth holding on to.
     if (!result && result.error() == Error::Unrecognised)
         return result;
@@ -140,7 +144,9 @@ int pictureWidth(const Text& path) {
 CacheCounts cacheCounts() {
     Cache& kept = cache();
     const std::lock_guard guard(kept.lock);
-    return kept.counts;
+    CacheCounts counts = kept.counts;
+    counts.decodes = decodesRun.load();
+    return counts;
 }
 
 void clearCache() {

@@ -41,7 +41,7 @@ int pictureHeight(const Text& path);
 int pictureWidth(const Text& path);
 
 struct CacheCounts {
-    std::int64_t decodes = 0; // decodes actually run
+    std::int64_t decodes = 0; // decodes actually run, with the cache or without
     std::int64_t reuses = 0;  // answers from the kept picture
 };
 CacheCounts cacheCounts();

@@ -47,13 +47,15 @@ void Canvas::render(QPainter& painter, const QRect& region) const {
         painter.fillRect(area, background_);
         return;
     }
-    const QRegion uncovered = QRegion(area).subtracted(QRegion(covered));
-    for (const QRect& part : uncovered)
-        painter.fillRect(part, background_);
-    // Clear parts of an icon or GIF show the background colour, not whatever the target held
-    // (an opaque widget's backing store, or a snapshot's fresh memory).
-    if (picture_->hasAlphaChannel())
-        painter.fillRect(covered, background_);
+    // The paint is opaque: where the picture is transparent, the background colour must show,
+    // not what was painted there before.
+    if (picture_->hasAlphaChannel()) {
+        painter.fillRect(area, background_);
+    } else {
+        const QRegion uncovered = QRegion(area).subtracted(QRegion(covered));
+        for (const QRect& part : uncovered)
+            painter.fillRect(part, background_);
+    }
     painter.drawImage(covered.topLeft(), *picture_, covered);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,9 @@ private slots:
     void bmpOnlyOurReaderTakesGetsItsSizeButNoPicture();
     void cancelAfterAnOpenChangesNothing();
     void secondOpenReplacesTheTexts();
+    void oneDecodePerOpen();
+    void transparentPartsShowTheBackgroundColour();
+    void dialogOffersEveryFileFromTheLastOne();
 
 private:
     QString writeJpeg(const QString& name, QSize size) {
@@ -175,6 +179,79 @@ void TestOpenPicture::secondOpenReplacesTheTexts() {
     QCOMPARE(text(editing::storedPictureTexts().fileName), second);
     verifyShown(QSize(480, 320), QSize(520, 545));
     QCOMPARE(window_->画板1->backgroundPicture()->size(), QSize(480, 320));
+}
+
+void TestOpenPicture::oneDecodePerOpen() {
+    const QString path = writeJpeg(QStringLiteral("once.jpg"), QSize(640, 480));
+    const rt::pictures::CacheCounts before = rt::pictures::cacheCounts();
+    QVERIFY(openThroughDialog(path));
+    QCOMPARE(rt::pictures::cacheCounts().decodes - before.decodes, 1);
+    // The same file opened again is still the same picture.
+    QVERIFY(openThroughDialog(path));
+    QCOMPARE(rt::pictures::cacheCounts().decodes - before.decodes, 1);
+    verifyShown(QSize(640, 480), QSize(680, 705));
+}
+
+void TestOpenPicture::transparentPartsShowTheBackgroundColour() {
+    // An icon whose left half is fully transparent.
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(0xFF0000FF);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() / 2; ++x)
+            picture.setPixel(x, y, 0x00FF0000);
+    QVERIFY(
+        openThroughDialog(writeFile(QStringLiteral("half.ico"), fixtures::icon({{picture, 0}}))));
+    const rt::gui::Canvas& canvas = *window_->画板1;
+    QCOMPARE(canvas.size(), picture.size());
+
+    // Whatever was there before, such as the last picture shown, must not show through.
+    QImage shown(canvas.size(), QImage::Format_RGB32);
+    shown.fill(0xFFFF00FF);
+    QPainter painter(&shown);
+    canvas.render(painter, canvas.rect());
+    painter.end();
+    QCOMPARE(shown.pixel(4, 4), canvas.backgroundColour().rgb());
+    QCOMPARE(shown.pixel(28, 4), 0xFF0000FFu);
+}
+
+void TestOpenPicture::dialogOffersEveryFileFromTheLastOne() {
+    const QString path = writeJpeg(QStringLiteral("last.jpg"), QSize(320, 290));
+    QVERIFY(openThroughDialog(path));
+
+    struct Seen {
+        bool ownDialog = false;
+        QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
+        QStringList filters;
+        QString folder;
+        QString name;
+    };
+    auto seen = std::make_shared<Seen>();
+    const testsupport::Answered answered = testsupport::onNextModal([seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return false;
+        seen->ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        seen->fileMode = dialog->fileMode();
+        seen->acceptMode = dialog->acceptMode();
+        seen->filters = dialog->nameFilters();
+        seen->folder = dialog->directory().absolutePath();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen->name = name->text();
+        dialog->reject();
+        return true;
+    });
+    QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+    QVERIFY(*answered);
+
+    QVERIFY(seen->ownDialog);
+    QCOMPARE(seen->acceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(seen->fileMode, QFileDialog::ExistingFile);
+    // No filter of ours: every file is listed.
+    for (const QString& filter : seen->filters)
+        QVERIFY2(filter.endsWith(QLatin1String("(*)")), qPrintable(filter));
+    QCOMPARE(seen->folder, QFileInfo(path).absolutePath());
+    QCOMPARE(seen->name, QFileInfo(path).fileName());
 }
 
 QTEST_MAIN(TestOpenPicture)

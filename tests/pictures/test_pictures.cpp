@@ -67,6 +67,24 @@ QByteArray bigEndian(std::uint32_t value) {
         {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
 }
 
+// A black PCX of one plane, its data runs of 63 zero bytes: as many as given, or just enough to
+// cover every line.
+QByteArray blackPcx(int width, int height, int bitsPerPixel, qsizetype runs = 0) {
+    const int bytesPerLine = (width * bitsPerPixel + 15) / 16 * 2;
+    QByteArray out =
+        bytes({0x0A, bitsPerPixel == 1 ? 3 : 5, 1, bitsPerPixel, 0, 0, 0, 0, (width - 1) & 0xFF,
+               (width - 1) >> 8, (height - 1) & 0xFF, (height - 1) >> 8});
+    out.append(QByteArray(65 - out.size(), '\0'));
+    out.append(bytes({1, bytesPerLine & 0xFF, bytesPerLine >> 8}));
+    out.append(QByteArray(128 - out.size(), '\0'));
+    if (runs == 0)
+        runs = (qsizetype{bytesPerLine} * height + 62) / 63;
+    out.append(QByteArray(2 * runs, '\0'));
+    for (qsizetype run = 0; run < runs; ++run)
+        out[128 + 2 * run] = char(0xFF);
+    return out;
+}
+
 rt::Text textOf(const QString& path) {
     return rt::Text::fromQString(path);
 }
@@ -177,6 +195,11 @@ void TestPictures::decodes_data() {
         << QList<QRgb>{0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF} << kExact;
     QTest::newRow("pcx 4 planes of bits with header palette")
         << fixtures::pcx(small, PcxKind::Ega16) << small.size() << colours << kExact;
+    const QList<QRgb> black(4, 0xFF000000);
+    QTest::newRow("pcx whose runs just cover its lines")
+        << blackPcx(100, 63, 8, 100) << QSize(100, 63) << black << kExact;
+    QTest::newRow("pcx at the side limit")
+        << blackPcx(32767, 2, 8) << QSize(32767, 2) << black << kExact;
     QTest::newRow("ico") << fixtures::icon({{small, 32}}) << small.size() << colours << kExact;
     QTest::newRow("cur") << fixtures::icon({{small, 24}}, true) << small.size() << colours
                          << kExact;
@@ -252,6 +275,12 @@ void TestPictures::refuses_data() {
     pcxHuge[66] = char(0x30); // bytes per line = 30000
     pcxHuge[67] = char(0x75);
     QTest::newRow("pcx claiming more than its bytes hold") << pcxHuge << rt::Error::TooLarge;
+    QTest::newRow("pcx one line more than its runs can give")
+        << blackPcx(100, 64, 8, 100) << rt::Error::TooLarge;
+    QTest::newRow("pcx one past the side limit") << blackPcx(32768, 2, 8) << rt::Error::TooLarge;
+    // Data enough for every line, so only the pixel count can refuse it.
+    QTest::newRow("pcx one line past the pixel limit")
+        << blackPcx(16000, 15626, 1) << rt::Error::TooLarge;
     QByteArray pcxBackwards = fixtures::pcx(small, PcxKind::Mono);
     pcxBackwards[4] = char(100); // xMin beyond xMax
     QTest::newRow("pcx ending before it starts") << pcxBackwards << rt::Error::Corrupt;
