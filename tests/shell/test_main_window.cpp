@@ -85,6 +85,7 @@ private slots:
     void dropDownEntries_data();
     void dropDownEntries();
     void coloursAndChecks();
+    void canvasShowsTheInitialPicture();
     void commonDialogSettings();
     void windowFrameTitleAndPlace();
 
@@ -259,6 +260,18 @@ void TestMainWindow::coloursAndChecks() {
         QVERIFY(button->isDefault());
     QCOMPARE(window_->编辑框1->lines(), rt::gui::EditBox::Lines::Multi);
     QCOMPARE(window_->编辑框4->lines(), rt::gui::EditBox::Lines::Single);
+}
+
+void TestMainWindow::canvasShowsTheInitialPicture() {
+    const rt::pictures::Picture& picture = window_->画板1->backgroundPicture();
+    QVERIFY(picture);
+    QCOMPARE(picture->size(), QSize(400, 268));
+    // Unscaled from the top-left corner, no border: below the caption's text every pixel of the
+    // canvas is the picture's own.
+    const QImage shown = testsupport::grabExact(*window_->画板1);
+    for (const QPoint point :
+         {QPoint(0, 267), QPoint(200, 200), QPoint(399, 267), QPoint(399, 150)})
+        QCOMPARE(shown.pixelColor(point), picture->pixelColor(point));
 }
 
 void TestMainWindow::commonDialogSettings() {
