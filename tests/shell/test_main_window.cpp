@@ -307,6 +307,9 @@ void TestMainWindow::windowFrameTitleAndPlace() {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowStaysOnTopHint));
+    // An ordinary top-level window, so it has its task-bar button (a tool window has none).
+    QCOMPARE(window.windowType(), Qt::Window);
+    QVERIFY(!(flags & Qt::FramelessWindowHint));
     // The program icon's images: 16, 32 and 48 pixels square.
     const QList<QSize> iconSizes = window.windowIcon().availableSizes();
     for (int side : {16, 32, 48})
