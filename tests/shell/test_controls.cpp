@@ -67,6 +67,7 @@ private slots:
 
     void editBoxTextsAndChanges();
     void dropDownListSelection();
+    void dropDownListSizes_data();
     void dropDownListSizes();
 
     void paletteChoices();
@@ -325,24 +326,34 @@ void TestControls::dropDownListSelection() {
     QCOMPARE(seen, (QStringList{QStringLiteral("Arial"), utf8("黑体")}));
 }
 
+void TestControls::dropDownListSizes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("firstEntry");
+    QTest::newRow("组合框1") << utf8("组合框1") << utf8("宋体");
+    QTest::newRow("组合框2") << utf8("组合框2") << QStringLiteral("8");
+}
+
 void TestControls::dropDownListSizes() {
+    QFETCH(QString, name);
+    QFETCH(QString, firstEntry);
     // Built without the themed look and restyled by the created handler, as at start-up.
     rt::gui::setVisualStyle(0);
     auto window = testsupport::makeMainWindow();
     QCOMPARE(rt::gui::visualStyle(), 2);
-    rt::gui::DropDownList* sizes = window->组合框2;
+    auto* list = window->window->findChild<rt::gui::DropDownList*>(name);
+    QVERIFY(list);
     QComboBox plain;
-    plain.addItem(QStringLiteral("10"));
-    plain.setFont(sizes->font());
-    sizes->showPopup();
-    QAbstractItemView* view = sizes->view();
+    plain.addItem(firstEntry);
+    plain.setFont(list->font());
+    list->showPopup();
+    QAbstractItemView* view = list->view();
     QTRY_VERIFY(view->isVisible());
     QCOMPARE(view->sizeHintForRow(0), plain.view()->sizeHintForRow(0) + 1);
+    // Neither list fits: box and list fill the whole height, and the list scrolls.
     QWidget* popup = view->window();
-    QVERIFY(popup->height() + sizes->height() <= rt::gui::DropDownList::kDropDownHeight);
-    // Fifteen entries do not fit: the list scrolls.
+    QCOMPARE(popup->height() + list->height(), rt::gui::DropDownList::kDropDownHeight);
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
-    sizes->hidePopup();
+    list->hidePopup();
 }
 
 void TestControls::paletteChoices() {
@@ -360,7 +371,11 @@ void TestControls::paletteChoices() {
     QTest::mouseClick(picker, Qt::LeftButton);
     QTRY_VERIFY(picker->palettePopup() && picker->palettePopup()->isVisible());
     QWidget* popup = picker->palettePopup();
-    QVERIFY(!popup->findChild<QAbstractButton*>(utf8("transparent")));
+    // No entry offers transparency: every entry is a preset swatch or "其它颜色...".
+    const QList<QAbstractButton*> entries = popup->findChildren<QAbstractButton*>();
+    QCOMPARE(entries.size(), qsizetype(rt::gui::ColourPicker::presetColours().size()) + 1);
+    for (const QAbstractButton* entry : entries)
+        QVERIFY2(!entry->text().contains(utf8("透明")), qPrintable(entry->text()));
     QAbstractButton* green = swatch(*picker, 0x00FF00);
     QVERIFY(green);
     QTest::mouseClick(green, Qt::LeftButton);

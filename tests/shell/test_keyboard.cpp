@@ -20,6 +20,7 @@ private slots:
     void cleanup() { window_.reset(); }
 
     void firstFocusOnActivation();
+    void activationWithoutFocusGoesToTheFirstTabStop();
     void tabCycle_data();
     void tabCycle();
     void tabInMultiLineBoxMovesFocus();
@@ -44,6 +45,18 @@ private:
 };
 
 void TestKeyboard::firstFocusOnActivation() {
+    QTRY_VERIFY(window_->选择框3->hasFocus());
+}
+
+void TestKeyboard::activationWithoutFocusGoesToTheFirstTabStop() {
+    // Shown and activated by the window system alone, not by the start-up that focuses it.
+    window_.reset();
+    window_ = testsupport::makeMainWindow(false);
+    QVERIFY(window_);
+    rt::gui::Window& window = *window_->window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY(window_->选择框3->hasFocus());
 }
 

@@ -7,8 +7,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
+#include "runtime/gui/fonts.h"
+#include "runtime/gui/label.h"
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/push_button.h"
 #include "runtime/gui/window.h"
@@ -20,6 +23,7 @@ public:
 
 private slots:
     void initialiseRecordsTheProgram();
+    void controlsDrawInTheInterfaceFont();
     void messageLoopWithoutWindowReturnsAtOnce();
     void startUpAndClosingOrder();
     void endOfRunRunsOnce();
@@ -45,6 +49,31 @@ void TestLifetime::initialiseRecordsTheProgram() {
     if (QFileInfo::exists(chinese)) {
         QDialogButtonBox buttons(QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
+    }
+}
+
+// Every control without a font of its own draws in the default interface font, a CJK font with
+// real glyphs for the program's texts.
+void TestLifetime::controlsDrawInTheInterfaceFont() {
+    QVERIFY(runtime_.initialise());
+    rt::gui::Label label(nullptr);
+    QPushButton button;
+    for (const QWidget* control : std::initializer_list<const QWidget*>{&label, &button}) {
+        QCOMPARE(control->font(), rt::gui::defaultInterfaceFont());
+        QCOMPARE(QFontInfo(control->font()).pixelSize(), 12);
+    }
+    QTextLayout layout(QString::fromUtf8("图片宽度:打开本地图片..."), label.font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+        const QString family = run.rawFont().familyName();
+        QVERIFY2(family.compare(QStringLiteral("AR PL UMing CN"), Qt::CaseInsensitive) == 0,
+                 qPrintable(family));
+        for (quint32 glyph : run.glyphIndexes())
+            QVERIFY(glyph != 0); // glyph 0 is the missing-glyph box
     }
 }
 

@@ -30,6 +30,42 @@ QString shownText(QWidget* control) {
     return {};
 }
 
+// Rows of a grabbed label that hold ink, that is anything but the background.
+struct Ink {
+    QList<int> rows;
+    QColor strongest; // the pixel furthest from the background: the text colour, unblended
+};
+
+int distance(QColor one, QColor other) {
+    return std::abs(one.red() - other.red()) + std::abs(one.green() - other.green()) +
+           std::abs(one.blue() - other.blue());
+}
+
+Ink inkOf(const QImage& image, QColor background) {
+    Ink ink;
+    ink.strongest = background;
+    for (int y = 0; y < image.height(); ++y) {
+        bool inked = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            inked = inked || pixel != background;
+            if (distance(pixel, background) > distance(ink.strongest, background))
+                ink.strongest = pixel;
+        }
+        if (inked)
+            ink.rows << y;
+    }
+    return ink;
+}
+
+// Runs of consecutive inked rows: the lines of text.
+int inkBands(const QList<int>& rows) {
+    int bands = 0;
+    for (qsizetype index = 0; index < rows.size(); ++index)
+        bands += index == 0 || rows[index] != rows[index - 1] + 1;
+    return bands;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -43,10 +79,13 @@ private slots:
     void controlPlaces();
     void controlTexts_data();
     void controlTexts();
+    void labelsDraw_data();
+    void labelsDraw();
     void stackingFollowsLayoutOrder();
     void dropDownEntries_data();
     void dropDownEntries();
     void coloursAndChecks();
+    void canvasShowsTheInitialPicture();
     void commonDialogSettings();
     void windowFrameTitleAndPlace();
 
@@ -138,6 +177,38 @@ void TestMainWindow::controlTexts() {
     QCOMPARE(shownText(widget), text);
 }
 
+void TestMainWindow::labelsDraw_data() {
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("lines"); // 1: one line centred vertically; more: from the top edge
+    // clang-format off
+    QTest::newRow("标签1") << QColor(Qt::black) << 1;
+    QTest::newRow("标签3") << QColor(Qt::black) << 1;
+    QTest::newRow("标签5") << QColor(Qt::black) << 1;
+    QTest::newRow("标签6") << QColor(0, 128, 128) << 2;
+    QTest::newRow("标签7") << QColor(Qt::black) << 2;
+    // clang-format on
+}
+
+void TestMainWindow::labelsDraw() {
+    QFETCH(QColor, colour);
+    QFETCH(int, lines);
+    QWidget* label = control(QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(label);
+    const Ink ink = inkOf(testsupport::grabExact(*label), rt::gui::buttonFaceColour());
+    QVERIFY(!ink.rows.isEmpty());
+    // Antialiased edges blend into the background; the glyphs' cores are the text colour.
+    QVERIFY2(distance(ink.strongest, colour) <= 48, qPrintable(ink.strongest.name()));
+    // "\r\n\r\n" leaves an empty line between the two texts of the word-wrap labels.
+    QCOMPARE(inkBands(ink.rows), lines);
+    const int above = ink.rows.first();
+    const int below = label->height() - 1 - ink.rows.last();
+    if (lines == 1)
+        QVERIFY2(std::abs(above - below) <= 2,
+                 qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
+    else
+        QVERIFY2(above <= 3, qPrintable(QString::number(above)));
+}
+
 void TestMainWindow::stackingFollowsLayoutOrder() {
     // Qt lists siblings from the bottom of the stack up; the layout lists them from the top.
     const QStringList topDown = {
@@ -191,6 +262,18 @@ void TestMainWindow::coloursAndChecks() {
     QCOMPARE(window_->编辑框4->lines(), rt::gui::EditBox::Lines::Single);
 }
 
+void TestMainWindow::canvasShowsTheInitialPicture() {
+    const rt::pictures::Picture& picture = window_->画板1->backgroundPicture();
+    QVERIFY(picture);
+    QCOMPARE(picture->size(), QSize(400, 268));
+    // Unscaled from the top-left corner, no border: below the caption's text every pixel of the
+    // canvas is the picture's own.
+    const QImage shown = testsupport::grabExact(*window_->画板1);
+    for (const QPoint point :
+         {QPoint(0, 267), QPoint(200, 200), QPoint(399, 267), QPoint(399, 150)})
+        QCOMPARE(shown.pixelColor(point), picture->pixelColor(point));
+}
+
 void TestMainWindow::commonDialogSettings() {
     const rt::gui::CommonDialog& open = *window_->通用对话框1;
     QCOMPARE(open.kind(), rt::gui::CommonDialog::Kind::Open);
@@ -224,6 +307,9 @@ void TestMainWindow::windowFrameTitleAndPlace() {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowStaysOnTopHint));
+    // An ordinary top-level window, so it has its task-bar button (a tool window has none).
+    QCOMPARE(window.windowType(), Qt::Window);
+    QVERIFY(!(flags & Qt::FramelessWindowHint));
     // The program icon's images: 16, 32 and 48 pixels square.
     const QList<QSize> iconSizes = window.windowIcon().availableSizes();
     for (int side : {16, 32, 48})

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# windows_resources.sh <resources-dir>: compiles the Windows resource script as a Windows build
+# would and reads the result back: the icon group with its four images, language neutral, and
+# the version information in the Chinese (PRC) string table. Skipped without mingw's windres.
+set -euo pipefail
+resources=$1
+windres=x86_64-w64-mingw32-windres
+command -v "$windres" >/dev/null || { echo "SKIP: no $windres"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$windres" --preprocessor=cpp --preprocessor-arg=-xc -I "$resources" \
+    "$resources/tessivo.rc" -O coff -o "$work/resources.o"
+# Back to script form, without the image bytes, comments and blank lines.
+"$windres" -i "$work/resources.o" -O rc |
+    grep -vE '^\s*(0x|/\*|$)|^\s*[A-Za-z]+: ' | sed -e 's/\s*\/\*.*\*\/\s*$//' >"$work/read-back.rc"
+
+cat >"$work/expected.rc" <<'EXPECTED'
+LANGUAGE 0, 0
+1 3
+BEGIN
+END
+2 3
+BEGIN
+END
+3 3
+BEGIN
+END
+4 3
+BEGIN
+END
+"DEFAULT_ICON" 14
+BEGIN
+   0, 1, 4,
+    "\020\020\000\000", 1, 8, 0x568L, 1,
+    "\040\040\000\000", 1, 8, 0x8a8L, 2,
+    "\060\060\000\000", 1, 8, 0xea8L, 3,
+    "\020\020\000\000", 1, 24, 0x368L, 4
+END
+LANGUAGE 4, 2
+1 VERSIONINFO
+ FILEVERSION 1, 2, 0, 0
+ PRODUCTVERSION 1, 2, 0, 0
+ FILEFLAGSMASK 0x3f
+ FILEOS 0x4
+ FILETYPE 0x1
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "080404B0"
+    BEGIN
+      VALUE "Comments", "MSN:dovrik@example.com"
+      VALUE "CompanyName", "MSN:dovrik@example.com"
+      VALUE "FileDescription", "TessivoV1.2 "
+      VALUE "FileVersion", "1.2.0.0"
+      VALUE "LegalCopyright", "MSN:dovrik@example.com"
+      VALUE "ProductName", "TessivoV1.2"
+      VALUE "ProductVersion", "1.2.0.0"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x804, 1200
+  END
+END
+EXPECTED
+if ! diff -u "$work/expected.rc" "$work/read-back.rc"; then
+    echo "FAIL: the compiled resources differ from what the program file must carry" >&2
+    exit 1
+fi
+echo "resources: icon group of 4 images, version 1.2.0.0 for 0x0804/1200"
