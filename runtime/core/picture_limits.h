@@ -9,8 +9,14 @@
 namespace rt::pictures {
 
 inline constexpr std::int64_t kMaxSide = 32767;
+#ifdef TESSIVO_FUZZ_MAX_PIXELS
+// Fuzzing explores the parsers, not the memory of the machine: a few hundred bytes may claim a
+// picture at the real limit, whose decode under the sanitizers outlasts the fuzzer's time-out.
+inline constexpr std::int64_t kMaxPixels = TESSIVO_FUZZ_MAX_PIXELS;
+#else
 // Larger than today's largest phone photos (200 megapixels).
 inline constexpr std::int64_t kMaxPixels = 250'000'000;
+#endif
 // Four bytes a pixel at the pixel limit, in the unit QImageReader::setAllocationLimit takes.
 inline constexpr int kQtAllocationLimitMegabytes = int((kMaxPixels * 4) / (1024 * 1024)) + 1;
 
