@@ -81,7 +81,12 @@ void DropDownList::showPopup() {
     QComboBox::showPopup();
     QWidget* popup = view()->window();
     const int listHeight = std::max(kDropDownHeight - height(), 0);
-    if (popup->height() > listHeight) {
+    // Qt sizes the list by a count of rows; ours is a height in pixels, whatever the font. A list
+    // whose rows do not all fit takes the whole height and scrolls.
+    int rowsHeight = popup->height() - view()->viewport()->height();
+    for (int row = 0; row < count(); ++row)
+        rowsHeight += view()->sizeHintForRow(row);
+    if (popup->height() > listHeight || rowsHeight > listHeight) {
         popup->setMaximumHeight(listHeight);
         popup->resize(popup->width(), listHeight);
     }

@@ -54,6 +54,13 @@ void installPlatformTranslation(QApplication& application) {
 
 } // namespace
 
+void setUpApplicationLook(QApplication& application) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installPlatformTranslation(application);
+    installFontSubstitutions();
+    QApplication::setFont(defaultInterfaceFont());
+}
+
 Lifetime::StartGuard::StartGuard() {
     previous = qInstallMessageHandler(fatalStartHandler);
     chainedHandler = previous;
@@ -78,10 +85,7 @@ bool Lifetime::initialise() {
     programDirectory_ = files::programDirectory();
     programFileName_ = Text::fromQString(QFileInfo(executable).fileName());
     QDir::setCurrent(QFileInfo(executable).absolutePath());
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    installPlatformTranslation(application_);
-    installFontSubstitutions();
-    QApplication::setFont(defaultInterfaceFont());
+    setUpApplicationLook(application_);
     return true;
 }
 

@@ -16,6 +16,10 @@ inline constexpr int kFatalExitCode = -1;
 // Created hidden with all controls, created event, shown, focus to a control of it.
 void loadStartupWindow(Window& window);
 
+// The plain look, Qt's dialogs in Chinese, the program's font faces and the interface font.
+// The runtime's start does this; tests that make the window in-process call it too.
+void setUpApplicationLook(QApplication& application);
+
 class Lifetime {
 public:
     Lifetime(int& argc, char** argv);

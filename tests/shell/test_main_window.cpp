@@ -196,8 +196,25 @@ void TestMainWindow::labelsDraw() {
     QVERIFY(label);
     const Ink ink = inkOf(testsupport::grabExact(*label), rt::gui::buttonFaceColour());
     QVERIFY(!ink.rows.isEmpty());
-    // Antialiased edges blend into the background; the glyphs' cores are the text colour.
-    QVERIFY2(distance(ink.strongest, colour) <= 48, qPrintable(ink.strongest.name()));
+    // Antialiasing blends thin strokes into the background: the strongest ink must be the text
+    // colour laid at least halfway over it, the same share in every channel.
+    const QColor background = rt::gui::buttonFaceColour();
+    const int channels[3][3] = {{background.red(), colour.red(), ink.strongest.red()},
+                                {background.green(), colour.green(), ink.strongest.green()},
+                                {background.blue(), colour.blue(), ink.strongest.blue()}};
+    double share = 0;
+    int spread = 0;
+    for (const auto& channel : channels) {
+        if (std::abs(channel[1] - channel[0]) > spread) {
+            spread = std::abs(channel[1] - channel[0]);
+            share = double(channel[2] - channel[0]) / (channel[1] - channel[0]);
+        }
+    }
+    QVERIFY2(share >= 0.5, qPrintable(ink.strongest.name()));
+    for (const auto& channel : channels) {
+        const double expected = channel[0] + share * (channel[1] - channel[0]);
+        QVERIFY2(std::abs(expected - channel[2]) <= 16, qPrintable(ink.strongest.name()));
+    }
     // "\r\n\r\n" leaves an empty line between the two texts of the word-wrap labels.
     QCOMPARE(inkBands(ink.rows), lines);
     const int above = ink.rows.first();

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/program.h"
+#include "runtime/gui/lifetime.h"
 
 namespace testsupport {
 
@@ -58,6 +59,11 @@ void stopPendingAnswers() {
 }
 
 std::unique_ptr<ui::MainWindow> makeMainWindow(bool show) {
+    static const bool lookSetUp = [] {
+        rt::gui::setUpApplicationLook(*qApp);
+        return true;
+    }();
+    (void)lookSetUp;
     app::ProgramOptions options;
     options.withMusic = false;
     options.show = show;
