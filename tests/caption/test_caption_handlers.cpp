@@ -142,9 +142,6 @@ private slots:
 private:
     void perform(const Action& action);
     void typeInto(const QString& text);
-    void selectEntry(rt::gui::DropDownList* list, const QString& entry);
-    void chooseColour(ColourValue value);
-    void dragCaption(QPoint from, QPoint to);
 
     std::unique_ptr<ui::MainWindow> w_;
     QString layoutEditText_;
@@ -178,42 +175,6 @@ void TestCaptionHandlers::typeInto(const QString& text) {
     }
 }
 
-void TestCaptionHandlers::selectEntry(rt::gui::DropDownList* list, const QString& entry) {
-    const int row = list->findText(entry);
-    QVERIFY2(row >= 0, qPrintable(entry));
-    QTest::mouseClick(list, Qt::LeftButton);
-    QAbstractItemView* view = list->view();
-    QTRY_VERIFY(view->isVisible());
-    const QModelIndex index = view->model()->index(row, 0);
-    view->scrollTo(index);
-    const QPoint centre = view->visualRect(index).center();
-    QTest::mouseMove(view->viewport(), centre);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
-    QTRY_VERIFY(!view->isVisible());
-    QCOMPARE(list->currentText().toQString(), entry);
-}
-
-void TestCaptionHandlers::chooseColour(ColourValue value) {
-    QTest::mouseClick(w_->颜色选择器1, Qt::LeftButton);
-    QTRY_VERIFY(w_->颜色选择器1->palettePopup() != nullptr);
-    auto* swatch = w_->颜色选择器1->palettePopup()->findChild<QAbstractButton*>(
-        QStringLiteral("swatch-%1").arg(value, 6, 16, QLatin1Char('0')));
-    QVERIFY2(swatch, "no such preset colour");
-    QTest::mouseClick(swatch, Qt::LeftButton);
-}
-
-// The press runs the move loop, so the moves and the release come from inside it.
-void TestCaptionHandlers::dragCaption(QPoint from, QPoint to) {
-    rt::gui::TransparentLabel* label = w_->透明标签1;
-    const QPoint middle = (from + to) / 2;
-    QTimer::singleShot(0, label, [label, middle, to] {
-        QTest::mouseMove(label, label->mapFromParent(middle));
-        QTest::mouseMove(label, label->mapFromParent(to));
-        QTest::mouseRelease(label, Qt::LeftButton, {}, label->mapFromParent(to));
-    });
-    QTest::mousePress(label, Qt::LeftButton, {}, label->mapFromParent(from));
-}
-
 void TestCaptionHandlers::perform(const Action& action) {
     switch (action.kind) {
     case Action::Type:
@@ -225,10 +186,10 @@ void TestCaptionHandlers::perform(const Action& action) {
         typeInto(action.text);
         break;
     case Action::Face:
-        selectEntry(w_->组合框1, action.text);
+        testsupport::selectEntry(w_->组合框1, action.text);
         break;
     case Action::Size:
-        selectEntry(w_->组合框2, action.text);
+        testsupport::selectEntry(w_->组合框2, action.text);
         break;
     case Action::Box: {
         rt::gui::CheckBox* boxes[] = {w_->选择框1, w_->选择框2, w_->选择框3};
@@ -236,13 +197,13 @@ void TestCaptionHandlers::perform(const Action& action) {
         break;
     }
     case Action::Colour:
-        chooseColour(static_cast<ColourValue>(action.number));
+        testsupport::choosePresetColour(w_->颜色选择器1, static_cast<ColourValue>(action.number));
         break;
     case Action::Reset:
         QTest::mouseClick(w_->按钮3, Qt::LeftButton);
         break;
     case Action::Drag:
-        dragCaption(action.from, action.to);
+        testsupport::dragCaption(w_->透明标签1, action.from, action.to);
         break;
     }
 }
@@ -379,10 +340,11 @@ void TestCaptionHandlers::followsTheToolControls() {
 
 void TestCaptionHandlers::glyphsInTheChosenColourOnlyInsideTheRectangle() {
     const ColourValue chosen = 0x0000FF; // red
-    selectEntry(w_->组合框2, "26");
+    testsupport::selectEntry(w_->组合框2, "26");
     QTest::mouseClick(w_->选择框1, Qt::LeftButton);
-    chooseColour(chosen);
-    dragCaption({50, 40}, {150, 200}); // the rectangle now passes the canvas's edges
+    testsupport::choosePresetColour(w_->颜色选择器1, chosen);
+    testsupport::dragCaption(w_->透明标签1, {50, 40},
+                             {150, 200}); // the rectangle now passes the canvas's edges
     const QRect rect = w_->透明标签1->geometry();
     QCOMPARE(rect.topLeft(), QPoint(106, 168));
 
@@ -467,7 +429,7 @@ void TestCaptionHandlers::keystrokeRedrawsOnlyTheCaptionRectangleAtOnce() {
 }
 
 void TestCaptionHandlers::resetMovesAcrossThenDown() {
-    dragCaption({50, 40}, {150, 140});
+    testsupport::dragCaption(w_->透明标签1, {50, 40}, {150, 140});
     QCOMPARE(w_->透明标签1->pos(), QPoint(106, 108));
     QList<QPoint> places;
     auto* label = w_->透明标签1;
@@ -496,7 +458,7 @@ void TestCaptionHandlers::secondPressOfADoubleClickStartsNoDrag() {
     rt::gui::TransparentLabel* label = w_->透明标签1;
     const QPoint grabbed = label->mapFromParent(QPoint(50, 40));
     // As Qt delivers a double-click to a widget: press, release, double-click, release.
-    dragCaption({50, 40}, {50, 40});
+    testsupport::dragCaption(w_->透明标签1, {50, 40}, {50, 40});
     // Were a drag running, these would move the caption from inside it.
     bool movesSent = false;
     QTimer::singleShot(0, label, [label, grabbed, &movesSent] {
@@ -511,7 +473,7 @@ void TestCaptionHandlers::secondPressOfADoubleClickStartsNoDrag() {
     QCOMPARE(label->pos(), kHomeRect.topLeft());
 
     // A further press drags again.
-    dragCaption({50, 40}, {90, 70});
+    testsupport::dragCaption(w_->透明标签1, {50, 40}, {90, 70});
     QCOMPARE(label->pos(), QPoint(46, 38));
 }
 

@@ -124,10 +124,6 @@ private:
     void openPictureOfSize(QSize size);
     // Clicks the save button, the file dialog answered with path.
     void saveAs(const QString& path);
-    // The user's ways with the tool controls and the caption.
-    void selectEntry(rt::gui::DropDownList* list, const QString& entry);
-    void chooseColour(quint32 colour);
-    void dragCaption(QPoint from, QPoint to);
     QString pathOf(const char* name) const { return folder_->filePath(utf8(name)); }
 
     std::unique_ptr<ui::MainWindow> window_;
@@ -239,14 +235,16 @@ void TestSavePicture::savedAsShown() {
     for (int box : boxes)
         QTest::mouseClick(styleBoxes[box - 1], Qt::LeftButton);
     if (!face.isEmpty())
-        selectEntry(window_->组合框1, face);
+        testsupport::selectEntry(window_->组合框1, face);
     if (!size.isEmpty())
-        selectEntry(window_->组合框2, size);
-    if (colour != 0)
-        chooseColour(colour);
+        testsupport::selectEntry(window_->组合框2, size);
+    if (colour != 0) {
+        testsupport::choosePresetColour(window_->颜色选择器1, colour);
+        QTRY_COMPARE(window_->透明标签1->textColour(), colour);
+    }
     if (grab != drop) {
         const QPoint expected = caption.pos() + drop - grab;
-        dragCaption(grab, drop);
+        testsupport::dragCaption(window_->透明标签1, grab, drop);
         QCOMPARE(caption.pos(), expected);
     }
     const QString path = pathOf("c.jpg");
@@ -260,43 +258,6 @@ void TestSavePicture::savedAsShown() {
     caption.hide();
     QVERIFY(differingPixels(saved, testsupport::grabExact(*window_->画板1)) > 0);
     QCOMPARE(warnings_->texts, QStringList());
-}
-
-void TestSavePicture::selectEntry(rt::gui::DropDownList* list, const QString& entry) {
-    const int row = list->findText(entry);
-    QVERIFY2(row >= 0, qPrintable(entry));
-    QTest::mouseClick(list, Qt::LeftButton);
-    QAbstractItemView* view = list->view();
-    QTRY_VERIFY(view->isVisible());
-    const QModelIndex index = view->model()->index(row, 0);
-    view->scrollTo(index);
-    const QPoint centre = view->visualRect(index).center();
-    QTest::mouseMove(view->viewport(), centre);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
-    QTRY_VERIFY(!view->isVisible());
-    QCOMPARE(list->currentText().toQString(), entry);
-}
-
-void TestSavePicture::chooseColour(quint32 colour) {
-    QTest::mouseClick(window_->颜色选择器1, Qt::LeftButton);
-    QTRY_VERIFY(window_->颜色选择器1->palettePopup() != nullptr);
-    auto* swatch = window_->颜色选择器1->palettePopup()->findChild<QAbstractButton*>(
-        QStringLiteral("swatch-%1").arg(colour, 6, 16, QLatin1Char('0')));
-    QVERIFY2(swatch, "no such preset colour");
-    QTest::mouseClick(swatch, Qt::LeftButton);
-    QTRY_COMPARE(window_->透明标签1->textColour(), colour);
-}
-
-// The press runs the window-move loop, so the moves and the release come from inside it.
-void TestSavePicture::dragCaption(QPoint from, QPoint to) {
-    rt::gui::TransparentLabel* label = window_->透明标签1;
-    const QPoint middle = (from + to) / 2;
-    QTimer::singleShot(0, label, [label, middle, to] {
-        QTest::mouseMove(label, label->mapFromParent(middle));
-        QTest::mouseMove(label, label->mapFromParent(to));
-        QTest::mouseRelease(label, Qt::LeftButton, {}, label->mapFromParent(to));
-    });
-    QTest::mousePress(label, Qt::LeftButton, {}, label->mapFromParent(from));
 }
 
 void TestSavePicture::dialogAsTheLayoutSetsIt() {

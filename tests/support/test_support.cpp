@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -125,6 +126,40 @@ QImage grabExact(QWidget& widget) {
     widget.render(&image, QPoint(), QRegion(),
                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return image;
+}
+
+void selectEntry(rt::gui::DropDownList* list, const QString& entry) {
+    const int row = list->findText(entry);
+    QVERIFY2(row >= 0, qPrintable(entry));
+    QTest::mouseClick(list, Qt::LeftButton);
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    const QPoint centre = view->visualRect(index).center();
+    QTest::mouseMove(view->viewport(), centre);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(list->currentText().toQString(), entry);
+}
+
+void choosePresetColour(rt::gui::ColourPicker* picker, std::uint32_t colour) {
+    QTest::mouseClick(picker, Qt::LeftButton);
+    QTRY_VERIFY(picker->palettePopup() != nullptr);
+    auto* swatch = picker->palettePopup()->findChild<QAbstractButton*>(
+        QStringLiteral("swatch-%1").arg(colour, 6, 16, QLatin1Char('0')));
+    QVERIFY2(swatch, "no such preset colour");
+    QTest::mouseClick(swatch, Qt::LeftButton);
+}
+
+void dragCaption(rt::gui::TransparentLabel* label, QPoint from, QPoint to) {
+    const QPoint middle = (from + to) / 2;
+    QTimer::singleShot(0, label, [label, middle, to] {
+        QTest::mouseMove(label, label->mapFromParent(middle));
+        QTest::mouseMove(label, label->mapFromParent(to));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, label->mapFromParent(to));
+    });
+    QTest::mousePress(label, Qt::LeftButton, {}, label->mapFromParent(from));
 }
 
 } // namespace testsupport

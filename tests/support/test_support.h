@@ -1,10 +1,12 @@
 #pragma once
 // What GUI tests of the program share.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include <QImage>
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 
 #include "ui/main_window.h"
@@ -40,5 +42,13 @@ void stopPendingAnswers();
 
 // The widget and its children as shown, in exactly the widget's pixel size.
 QImage grabExact(QWidget& widget);
+
+// The user's ways with the tool controls and the caption, through the real widgets. Each
+// records a test failure when the control does not answer as it should.
+void selectEntry(rt::gui::DropDownList* list, const QString& entry);
+void choosePresetColour(rt::gui::ColourPicker* picker, std::uint32_t colour);
+// Press at from, move through the middle to to, release there; points in the canvas's
+// coordinates. The press runs the window-move loop, so the rest comes from inside it.
+void dragCaption(rt::gui::TransparentLabel* label, QPoint from, QPoint to);
 
 } // namespace testsupport
