@@ -14,6 +14,14 @@ function(tessivo_warnings target)
     endif()
 endfunction()
 
+# With TESSIVO_UNITY a library compiles as a few large sources: each Qt header is parsed once per
+# library instead of once per file, which halves a build on a small machine.
+function(tessivo_unity target)
+    if(TESSIVO_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    endif()
+endfunction()
+
 # tessivo_library(<name> <dir> [deps...]): one library per folder of ours, from the sources it holds.
 function(tessivo_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -24,6 +32,7 @@ function(tessivo_library name)
         add_library(${name} STATIC ${sources} ${headers})
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
         tessivo_warnings(${name})
+        tessivo_unity(${name})
     else()
         add_library(${name} INTERFACE)
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
