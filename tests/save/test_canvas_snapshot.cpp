@@ -3,12 +3,16 @@
 #include <QPainter>
 #include <QTest>
 
+#include "tests/support/file_checks.h"
+
 #include "picture_fixtures.h"
 #include "runtime/core/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using testsupport::differingPixels;
 
 QImage pictureOfSize(QSize size) {
     QImage picture(size, QImage::Format_RGB32);
@@ -20,16 +24,6 @@ QImage pictureOfSize(QSize size) {
 
 QImage decoded(const rt::Bytes& file) {
     return QImage::fromData(file, "BMP").convertToFormat(QImage::Format_RGB32);
-}
-
-int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/file_checks.h"
+
 #include "tests/support/file_size_limit.h"
 
 #include <cerrno>
@@ -16,24 +18,12 @@ using rt::files::WriteFailure;
 
 namespace {
 
+using testsupport::contentOf;
+using testsupport::entriesOf;
+using testsupport::putFile;
+
 rt::Text pathText(const QString& path) {
     return rt::Text::fromQString(path);
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void putFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray newContent(qsizetype size) {

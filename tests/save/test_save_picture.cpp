@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/file_checks.h"
+
 #include "tests/support/file_size_limit.h"
 #include <QTimer>
 
@@ -25,6 +27,11 @@
 
 namespace {
 
+using testsupport::contentOf;
+using testsupport::differingPixels;
+using testsupport::entriesOf;
+using testsupport::putFile;
+
 constexpr int kPollIntervalMs = 10;
 const QByteArray kOldContent = QByteArrayLiteral("the picture the user saved last week");
 
@@ -32,37 +39,11 @@ QString utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void putFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 quint32 u32At(const QByteArray& bytes, int offset) {
     quint32 value = 0;
     for (int i = 3; i >= 0; --i)
         value = (value << 8) | static_cast<quint8>(bytes[offset + i]);
     return value;
-}
-
-int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
 }
 
 QImage pixelsOf(const QByteArray& file) {
