@@ -1,6 +1,7 @@
 #include "runtime/core/platform.h"
 
 #include <cfenv>
+#include <float.h>
 #include <vector>
 
 #include <windows.h>
