@@ -126,7 +126,6 @@ Q_DECLARE_METATYPE(Caption)
 class TestCaptionHandlers : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void startsAsTheLayoutSays();
@@ -147,12 +146,6 @@ private:
     QString layoutEditText_;
     QString layoutCaptionText_;
 };
-
-// The program maps its face names to installed fonts before it makes any window.
-void TestCaptionHandlers::initTestCase() {
-    rt::gui::installFontSubstitutions();
-    QApplication::setFont(rt::gui::defaultInterfaceFont());
-}
 
 void TestCaptionHandlers::init() {
     w_ = testsupport::makeMainWindow();

@@ -8,9 +8,7 @@
 #include "tests/support/file_size_limit.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 #include "runtime/core/files.h"
 

@@ -16,9 +16,6 @@
 #include "tests/support/file_size_limit.h"
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "editing/open_picture.h"
 #include "editing/picture_texts.h"
 #include "picture_fixtures.h"
