@@ -1,9 +1,6 @@
 #pragma once
 // What differs between operating systems. One source file per platform implements it; CMake
 // picks the file.
-#include <string>
-#include <string_view>
-
 #include <QString>
 
 namespace rt::platform {
@@ -14,8 +11,5 @@ QString executablePath();
 char directorySeparator();
 // Rounding to nearest, every floating-point exception masked.
 void resetFloatingPointState();
-
-std::string encodeGb18030(QStringView text);
-QString decodeGb18030(std::string_view bytes);
 
 } // namespace rt::platform
