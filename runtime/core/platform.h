@@ -11,5 +11,8 @@ QString executablePath();
 char directorySeparator();
 // Rounding to nearest, every floating-point exception masked.
 void resetFloatingPointState();
+// Whether the program's face names (宋体, 黑体, Arial, ...) need mapping to installed fonts; on
+// Windows they are the system's own.
+bool mapsFontFaces();
 
 } // namespace rt::platform

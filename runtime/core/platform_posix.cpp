@@ -20,4 +20,8 @@ void resetFloatingPointState() {
     std::feholdexcept(&env); // clears the flags and leaves every exception non-stop
 }
 
+bool mapsFontFaces() {
+    return true;
+}
+
 } // namespace rt::platform

@@ -30,4 +30,8 @@ void resetFloatingPointState() {
     _controlfp_s(nullptr, _MCW_EM, _MCW_EM);
 }
 
+bool mapsFontFaces() {
+    return false;
+}
+
 } // namespace rt::platform

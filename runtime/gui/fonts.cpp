@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "runtime/core/platform.h"
+
 namespace rt::gui {
 
 namespace {
@@ -55,6 +57,9 @@ const FaceMapping* mappingOf(const QString& faceName) {
 } // namespace
 
 void installFontSubstitutions() {
+    if (!platform::mapsFontFaces()) {
+        return;
+    }
     for (const FaceMapping& mapping : kFaceMappings) {
         QStringList installed;
         for (const char* family : mapping.installed) {
@@ -82,7 +87,7 @@ void selectFace(QFont& font, const QString& faceName) {
         families << interfaceFace;
     }
     font.setFamilies(families);
-    const FaceMapping* mapping = mappingOf(faceName);
+    const FaceMapping* mapping = platform::mapsFontFaces() ? mappingOf(faceName) : nullptr;
     if (mapping != nullptr && mapping->heavyOnly && font.weight() < QFont::Black) {
         font.setWeight(QFont::Black);
     }
