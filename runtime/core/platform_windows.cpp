@@ -4,6 +4,7 @@
 #include <float.h>
 #include <vector>
 
+#include <QGuiApplication>
 #include <windows.h>
 
 namespace rt::platform {
@@ -30,8 +31,10 @@ void resetFloatingPointState() {
     _controlfp_s(nullptr, _MCW_EM, _MCW_EM);
 }
 
+// The offscreen platform reads the fonts of a folder, not the system's, so there the faces need
+// mapping as on Linux (the tests under wine give it Debian's fonts).
 bool mapsFontFaces() {
-    return false;
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 } // namespace rt::platform

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <mmsystem.h>
 #include <windows.h>
+
+#include <mmsystem.h> // needs windows.h first
 
 #include <QCoreApplication>
 #include <QThread>
