@@ -9,7 +9,7 @@ TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox"
 # Cross-building for Windows (tools/windows) and running the result and its tests under wine.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  nasm dpkg-dev wine wine64 xvfb xauth fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei"
+  nasm dpkg-dev wine wine64 xvfb xauth imagemagick fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei"
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
 
 tessivo_need() {
