@@ -3,7 +3,10 @@
 # the Windows build under wine on a private Xvfb display, run from a copy of its folder. Its
 # window shows the title and the texts of the layout (dark ink where each label, button and
 # check box says something), the tune is written beside the program while it runs, and the
-# window-manager close request ends it with exit code 0 and the tune deleted.
+# window-manager close request ends it with exit code 0 and the tune deleted. Run again, the
+# session's end (wineboot --end-session: WM_QUERYENDSESSION, WM_ENDSESSION, then wine stops the
+# process as Windows does) deletes the tune too: Qt quits at WM_ENDSESSION, closing the window
+# as its close button does.
 set -euo pipefail
 folder=$1
 xwin=$2
@@ -28,17 +31,21 @@ fail() {
     exit 1
 }
 
+export WINEPREFIX=$prefix WINEDEBUG=-all
+start() {
+    (cd "$work/program" && exec wine ./tessivo.exe) >"$work/program.log" 2>&1 &
+    SESSION_PROGRAM_PID=$!
+    "$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
+    for _ in $(seq $((music_seconds * 10))); do
+        [ -s "$work/program/$music_file" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/program/$music_file" ] || fail "no $music_file beside the program within ${music_seconds} s"
+}
+
 session_start_xvfb "$work"
 cp -r "$folder" "$work/program"
-(cd "$work/program" && WINEPREFIX=$prefix WINEDEBUG=-all exec wine ./tessivo.exe) \
-    >"$work/program.log" 2>&1 &
-SESSION_PROGRAM_PID=$!
-"$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
-for _ in $(seq $((music_seconds * 10))); do
-    [ -s "$work/program/$music_file" ] && break
-    sleep 0.1
-done
-[ -s "$work/program/$music_file" ] || fail "no $music_file beside the program within ${music_seconds} s"
+start
 shot=${shot:-$work/shot.png}
 sleep 1
 "$xwin" shot "$title" "$shot" || fail "no screenshot"
@@ -65,4 +72,10 @@ RECTANGLES
 session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
 [ ! -e "$work/program/$music_file" ] || fail "$music_file is left in the program directory"
-echo "window shown, $music_file written while it ran, closed with exit code 0, $music_file deleted"
+
+start
+wineboot --end-session || fail "wineboot --end-session failed"
+session_wait_exit "$exit_seconds" || fail "still running ${exit_seconds} s after the session's end"
+[ ! -e "$work/program/$music_file" ] || fail "$music_file is left behind at the session's end"
+echo "window shown with its texts, $music_file written while it ran; the close request: exit code 0," \
+    "$music_file deleted; the session's end: $music_file deleted"
