@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 #include "runtime/core/text.h"
@@ -180,11 +181,13 @@ void ColourPicker::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.setBrush(toQColor(colour_));
     painter.drawRect(swatch);
+    // The focus mark is the visual style's, as on the other controls of the Tab chain.
     if (hasFocus()) {
-        QPen dotted(Qt::black, 1, Qt::DotLine);
-        painter.setPen(dotted);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(whole.adjusted(2, 2, -3, -3));
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = whole.adjusted(2, 2, -2, -2);
+        focus.backgroundColor = buttonFaceColour();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
 }
 
