@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "runtime/core/text.h"
+#include "runtime/gui/accessibility.h"
 
 namespace rt::gui {
 
@@ -104,6 +105,7 @@ const std::vector<ColourValue>& ColourPicker::presetColours() {
 void ColourPicker::setColour(ColourValue colour) {
     colour_ = colour & 0x00FFFFFFu;
     update();
+    notifyDescriptionChanged(this);
 }
 
 void ColourPicker::confirm(ColourValue colour) {
