@@ -6,7 +6,8 @@ TESSIVO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-pl
 TESSIVO_RUN_PACKAGES="timgm6mb-soundfont qt6-translations-l10n fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei
   fonts-liberation2 fonts-dejavu-core fontconfig"
 TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
-TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox"
+# python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus.
+TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon"
 # Cross-building for Windows (tools/windows) and running the result and its tests under wine.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   nasm dpkg-dev wine wine64 xvfb xauth imagemagick fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei"
