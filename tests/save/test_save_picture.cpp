@@ -365,11 +365,12 @@ void TestSavePicture::sizeBoxesChangeNothing() {
 void TestSavePicture::failingWriteKeepsOldFileAndTells() {
     const QString path = pathOf("old.jpg");
     putFile(path, kOldContent);
-    const auto replaced = testsupport::answerNextQuestion(true);
+    testsupport::Answered replaced;
     {
         testsupport::FileSizeLimit limit(4096);
         if (!limit.active())
             QSKIP("this system cannot make a write fail part-way (no per-process file size limit)");
+        replaced = testsupport::answerNextQuestion(true);
         saveAs(path);
     }
     QVERIFY(*replaced);
@@ -387,11 +388,12 @@ void TestSavePicture::failingWriteKeepsOldFileAndTells() {
 void TestSavePicture::heldFileKeepsOldFileAndTells() {
     const QString path = pathOf("old.jpg");
     putFile(path, kOldContent);
-    const auto replaced = testsupport::answerNextQuestion(true);
+    testsupport::Answered replaced;
     {
         testsupport::ExclusiveHold hold(path);
         if (!hold.active())
             QSKIP("nothing on this system holds a file against being replaced");
+        replaced = testsupport::answerNextQuestion(true);
         saveAs(path);
     }
     QVERIFY(*replaced);
