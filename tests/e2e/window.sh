@@ -10,8 +10,8 @@ xwin=$2
 . "$3"
 session_require Xvfb
 
-title='Tessivo工具V1.2 - dovrik'
-expected='408 266 463 491' # x y width height: (1280 - 463) / 2, (1024 - 491) / 2
+title=$SESSION_TITLE
+expected=$SESSION_CENTRED_GEOMETRY
 start_seconds=30
 settle_seconds=5
 exit_seconds=10
@@ -19,12 +19,7 @@ music_file=liangzhu.mid
 
 work=$(mktemp -d)
 trap 'session_stop; rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- program output" >&2
-    cat "$work/program.log" >&2 || true
-    exit 1
-}
+fail() { session_fail "$@"; }
 
 session_start_xvfb "$work"
 session_start_program "$work" "$program"

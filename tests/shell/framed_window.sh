@@ -10,8 +10,8 @@ xwin=$2
 . "$3"
 session_require Xvfb openbox
 
-title='Tessivo工具V1.2 - dovrik'
-expected='408 266 463 491' # x y width height of the frame: (1280 - 463) / 2, (1024 - 491) / 2
+title=$SESSION_TITLE
+expected=$SESSION_CENTRED_GEOMETRY # of the frame
 wm_seconds=30
 start_seconds=30
 settle_seconds=5
@@ -28,12 +28,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- program output" >&2
-    cat "$work/program.log" >&2 || true
-    exit 1
-}
+fail() { session_fail "$@"; }
 
 session_start_xvfb "$work"
 # openbox runs its start-up command once it manages the screen.
