@@ -62,12 +62,12 @@ FontDescription FontDescription::ofDefaultInterfaceFont() {
     return description;
 }
 
-void FontDescription::setMember(int index, std::int32_t value) {
-    setMember(index, value, verticalDpi());
+void FontDescription::setMember(Member member, std::int32_t value) {
+    setMember(member, value, verticalDpi());
 }
 
-void FontDescription::setMember(int index, std::int32_t value, double dpi) {
-    switch (index) {
+void FontDescription::setMember(Member member, std::int32_t value, double dpi) {
+    switch (member) {
     case kAngle:
         angle_ = value;
         break;
@@ -86,15 +86,15 @@ void FontDescription::setMember(int index, std::int32_t value, double dpi) {
     case kSize:
         emHeight_ = emHeightOf(value, dpi);
         break;
+    case kFaceName:
     default:
         break;
     }
 }
 
-void FontDescription::setMember(int index, const Text& value) {
-    if (index != kFaceName) {
+void FontDescription::setMember(Member member, const Text& value) {
+    if (member != kFaceName)
         return;
-    }
     if (value.empty() || value.size() > kLongestFaceName) {
         faceName_ = Text::fromUtf8(kFallbackFaceName);
     } else {
@@ -124,17 +124,17 @@ std::optional<QFont> FontDescription::toFont() const {
     return font;
 }
 
-FontDescription withMember(const std::optional<FontDescription>& current, int index,
-                           std::int32_t value) {
+FontDescription withMember(const std::optional<FontDescription>& current,
+                           FontDescription::Member member, std::int32_t value) {
     FontDescription description = current.value_or(FontDescription::ofDefaultInterfaceFont());
-    description.setMember(index, value);
+    description.setMember(member, value);
     return description;
 }
 
-FontDescription withMember(const std::optional<FontDescription>& current, int index,
-                           const Text& value) {
+FontDescription withMember(const std::optional<FontDescription>& current,
+                           FontDescription::Member member, const Text& value) {
     FontDescription description = current.value_or(FontDescription::ofDefaultInterfaceFont());
-    description.setMember(index, value);
+    description.setMember(member, value);
     return description;
 }
 

@@ -23,7 +23,7 @@ constexpr int kDisabledDarkening = 32;
 // Outer line in the frame colour, inner line in the window colour.
 constexpr int kEditFrameWidth = 2;
 
-int currentScheme = 0;
+VisualStyleScheme currentScheme = VisualStyleScheme::Off;
 
 QStyle* plainStyle() {
     return QStyleFactory::create(QStringLiteral("Fusion"));
@@ -227,13 +227,13 @@ private:
 
 } // namespace
 
-std::optional<QColor> schemeFrameColour(int scheme) {
+std::optional<QColor> schemeFrameColour(VisualStyleScheme scheme) {
     switch (scheme) {
-    case 1:
+    case VisualStyleScheme::Blue:
         return QColor(123, 158, 189);
-    case 2:
+    case VisualStyleScheme::OliveGreen:
         return QColor(164, 185, 127);
-    case 3:
+    case VisualStyleScheme::Silver:
         return QColor(198, 197, 215);
     default:
         return std::nullopt;
@@ -247,9 +247,9 @@ QColor disabledFrameColour() {
                   std::max(face.blue() - kDisabledDarkening, 0));
 }
 
-void setVisualStyle(int scheme) {
+void setVisualStyle(VisualStyleScheme scheme) {
     QApplication::setStyle(plainStyle());
-    currentScheme = 0;
+    currentScheme = VisualStyleScheme::Off;
     const std::optional<QColor> frame = schemeFrameColour(scheme);
     if (!frame)
         return;
@@ -257,7 +257,7 @@ void setVisualStyle(int scheme) {
     currentScheme = scheme;
 }
 
-int visualStyle() {
+VisualStyleScheme visualStyle() {
     return currentScheme;
 }
 

@@ -228,11 +228,12 @@ void TestCaptionPainter::describedStylesChangeTheGlyphs() {
     const QString text = QString::fromUtf8("这里写入 Abc");
     const QImage plain = painted(text);
     constexpr int kTenDegrees = 100;
-    const std::pair<int, int> changes[] = {{FontDescription::kBold, 1},
-                                           {FontDescription::kItalic, 1},
-                                           {FontDescription::kUnderline, 1},
-                                           {FontDescription::kStrikeOut, 1},
-                                           {FontDescription::kAngle, kTenDegrees}};
+    const std::pair<FontDescription::Member, int> changes[] = {
+        {FontDescription::kBold, 1},
+        {FontDescription::kItalic, 1},
+        {FontDescription::kUnderline, 1},
+        {FontDescription::kStrikeOut, 1},
+        {FontDescription::kAngle, kTenDegrees}};
     for (const auto& [member, value] : changes) {
         FontDescription styled = FontDescription::ofDefaultInterfaceFont();
         styled.setMember(member, value);

@@ -316,8 +316,9 @@ void TestPlayback::backgroundMusic() {
     QFETCH(bool, started);
     rt::sound::BackgroundMusic music;
     music.setMusic(bytes);
-    music.setPlayCount(count);
-    QCOMPARE(music.playCount(), storedCount);
+    // The counts are the numbers a program sets, in range or not.
+    music.setPlayCount(static_cast<rt::sound::PlayCount>(count));
+    QCOMPARE(static_cast<int>(music.playCount()), storedCount);
     QCOMPARE(music.music(), bytes);
     QCOMPARE(music.playbackStarted(), started);
     music.stop();

@@ -50,7 +50,7 @@ class TestControls : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { rt::gui::setVisualStyle(2); }
+    void initTestCase() { rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::OliveGreen); }
 
     void windowOuterSizeIsClamped_data();
     void windowOuterSizeIsClamped();
@@ -133,7 +133,7 @@ void TestControls::centringTruncatesTowardZero() {
     window->move(10, 20);
     window->setOuterWidth(outer.width());
     window->setOuterHeight(outer.height());
-    window->setPositionProperty(1);
+    window->setPositionProperty(rt::gui::WindowPosition::Centred);
     QTRY_COMPARE(window->frameGeometry().topLeft(), topLeft);
     QCOMPARE(window->frameGeometry().size(), outer);
 }
@@ -142,15 +142,15 @@ void TestControls::centringRestoresAMinimisedWindow() {
     auto window = shownWindow(QSize(463, 491));
     QVERIFY(window);
     window->move(3, 4);
-    window->setPositionProperty(2);
+    window->setPositionProperty(rt::gui::WindowPosition::Minimised);
     QTRY_VERIFY(window->windowState() & Qt::WindowMinimized);
-    window->setPositionProperty(1);
+    window->setPositionProperty(rt::gui::WindowPosition::Centred);
     QTRY_VERIFY(!(window->windowState() & Qt::WindowMinimized));
     QCOMPARE(window->frameGeometry().topLeft(), rt::gui::Window::centredPosition(QSize(463, 491)));
 
     rt::gui::Window hidden(463, 491);
     hidden.move(3, 4);
-    hidden.setPositionProperty(1);
+    hidden.setPositionProperty(rt::gui::WindowPosition::Centred);
     QCOMPARE(hidden.pos(), QPoint(3, 4));
 }
 
@@ -337,9 +337,9 @@ void TestControls::dropDownListSizes() {
     QFETCH(QString, name);
     QFETCH(QString, firstEntry);
     // Built without the themed look and restyled by the created handler, as at start-up.
-    rt::gui::setVisualStyle(0);
+    rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::Off);
     auto window = testsupport::makeMainWindow();
-    QCOMPARE(rt::gui::visualStyle(), 2);
+    QCOMPARE(rt::gui::visualStyle(), rt::gui::VisualStyleScheme::OliveGreen);
     auto* list = window->window->findChild<rt::gui::DropDownList*>(name);
     QVERIFY(list);
     QComboBox plain;
