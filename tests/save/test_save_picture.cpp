@@ -32,9 +32,7 @@ using testsupport::putFile;
 constexpr int kPollIntervalMs = 10;
 const QByteArray kOldContent = QByteArrayLiteral("the picture the user saved last week");
 
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
+using testsupport::utf8;
 
 quint32 u32At(const QByteArray& bytes, int offset) {
     quint32 value = 0;

@@ -21,9 +21,7 @@ namespace {
 
 constexpr QSize kOffscreenScreen(800, 800);
 
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
+using testsupport::utf8;
 
 rt::Bytes bmpBytes(QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB32);

@@ -4,13 +4,7 @@
 
 #include "tests/support/test_support.h"
 
-namespace {
-
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-} // namespace
+using testsupport::utf8;
 
 class TestKeyboard : public QObject {
     Q_OBJECT
@@ -31,9 +25,7 @@ private slots:
     void escapeAndF1LeaveWindowOpen();
 
 private:
-    QWidget* control(const QString& name) const {
-        return window_->window->findChild<QWidget*>(name);
-    }
+    QWidget* control(const QString& name) const { return testsupport::control(*window_, name); }
     // Gives a control the focus as a click would.
     void focus(const QString& name) {
         QWidget* widget = control(name);

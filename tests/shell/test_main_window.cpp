@@ -10,9 +10,7 @@ namespace {
 
 constexpr QSize kWindowOuterSize(463, 491);
 
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
+using testsupport::utf8;
 
 QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -130,9 +128,7 @@ private slots:
     void windowFrameTitleAndPlace();
 
 private:
-    QWidget* control(const QString& name) const {
-        return window_->window->findChild<QWidget*>(name);
-    }
+    QWidget* control(const QString& name) const { return testsupport::control(*window_, name); }
     std::unique_ptr<ui::MainWindow> window_;
 };
 

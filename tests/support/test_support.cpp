@@ -77,6 +77,10 @@ std::unique_ptr<ui::MainWindow> makeMainWindow(bool show) {
     return window;
 }
 
+QWidget* control(const ui::MainWindow& window, const QString& name) {
+    return window.window->findChild<QWidget*>(name);
+}
+
 Answered acceptNextFileDialog(const QString& path) {
     return onNextModal([path](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);

@@ -23,6 +23,13 @@ inline constexpr int kDialogTimeoutMs = 20000;
 // (visual style on), without the music: nothing is written to the program directory. With
 // show set it is shown, active and focused as at start-up.
 std::unique_ptr<ui::MainWindow> makeMainWindow(bool show = true);
+// The control of that layout name; nothing when the window has none.
+QWidget* control(const ui::MainWindow& window, const QString& name);
+
+// The tests write the program's names and texts as UTF-8 literals.
+inline QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Each answers the next modal dialog of its kind that comes up within kDialogTimeoutMs; call it
 // before the call that shows the dialog. The flag turns true once it has answered.
