@@ -42,6 +42,17 @@ QAbstractButton* swatch(rt::gui::ColourPicker& picker, rt::gui::ColourValue colo
         QStringLiteral("swatch-%1").arg(colour, 6, 16, QLatin1Char('0')));
 }
 
+// A window of its own, shown, with a colour picker of the layout's size holding dark red.
+struct PickerWindow {
+    PickerWindow() {
+        picker->setGeometry(10, 10, 41, 21);
+        picker->setColour(0x000080);
+        window.show();
+    }
+    rt::gui::Window window{200, 200};
+    rt::gui::ColourPicker* picker = new rt::gui::ColourPicker(&window);
+};
+
 } // namespace
 
 class TestControls : public QObject {
@@ -355,13 +366,9 @@ void TestControls::dropDownListSizes() {
 }
 
 void TestControls::paletteChoices() {
-    rt::gui::Window window(200, 200);
-    auto* picker = new rt::gui::ColourPicker(&window);
-    picker->setGeometry(10, 10, 41, 21);
-    picker->setColour(0x000080);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QSignalSpy chosen(picker, &rt::gui::ColourPicker::colourChosen);
+    PickerWindow shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    rt::gui::ColourPicker* picker = shown.picker;
     std::vector<rt::gui::ColourValue> seen;
     connect(picker, &rt::gui::ColourPicker::colourChosen, this,
             [&] { seen.push_back(picker->colour()); });
@@ -393,12 +400,9 @@ void TestControls::paletteChoices() {
 }
 
 void TestControls::paletteEscapeChoosesNothing() {
-    rt::gui::Window window(200, 200);
-    auto* picker = new rt::gui::ColourPicker(&window);
-    picker->setGeometry(10, 10, 41, 21);
-    picker->setColour(0x000080);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    PickerWindow shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    rt::gui::ColourPicker* picker = shown.picker;
     QSignalSpy chosen(picker, &rt::gui::ColourPicker::colourChosen);
     QTest::mouseClick(picker, Qt::LeftButton);
     QTRY_VERIFY(picker->palettePopup());
@@ -409,12 +413,9 @@ void TestControls::paletteEscapeChoosesNothing() {
 }
 
 void TestControls::otherColourDialog() {
-    rt::gui::Window window(200, 200);
-    auto* picker = new rt::gui::ColourPicker(&window);
-    picker->setGeometry(10, 10, 41, 21);
-    picker->setColour(0x000080);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    PickerWindow shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    rt::gui::ColourPicker* picker = shown.picker;
     QSignalSpy chosen(picker, &rt::gui::ColourPicker::colourChosen);
     QColor startedAt;
     bool native = true;
