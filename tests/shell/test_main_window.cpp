@@ -116,6 +116,7 @@ private slots:
     void cleanup() { window_.reset(); }
 
     void controlsFollowTheLayoutRows();
+    void everyRowHasItsMember();
     void controlTexts_data();
     void controlTexts();
     void labelsDraw_data();
@@ -164,6 +165,23 @@ void TestMainWindow::controlsFollowTheLayoutRows() {
         if (child->isWidgetType())
             bottomUp.prepend(child->objectName());
     QCOMPARE(bottomUp, topDown);
+}
+
+void TestMainWindow::everyRowHasItsMember() {
+    QStringList rows;
+    for (const ui::ControlRow& row : ui::controlRows())
+        rows << toQString(row.name);
+    QStringList members;
+    // Each member holds the control of its own name.
+#define CHECK_MEMBER(Class, name)                                                                  \
+    members << utf8(#name);                                                                        \
+    QVERIFY2(window_->name, #name);                                                                \
+    QVERIFY2(static_cast<QObject*>(window_->name) ==                                               \
+                 window_->window->findChild<QObject*>(utf8(#name)),                                \
+             #name);
+    UI_MAIN_WINDOW_CONTROLS(CHECK_MEMBER)
+#undef CHECK_MEMBER
+    QCOMPARE(members, rows);
 }
 
 void TestMainWindow::controlTexts_data() {
