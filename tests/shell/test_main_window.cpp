@@ -328,6 +328,7 @@ void TestMainWindow::commonDialogSettings() {
     QVERIFY(open.filter().empty());
     QVERIFY(open.fileMustExist());
     QVERIFY(open.folderMustExist());
+    QVERIFY(open.readOnlyBoxHidden());
     const rt::gui::CommonDialog& save = *window_->通用对话框2;
     QCOMPARE(save.kind(), rt::gui::CommonDialog::Kind::Save);
     QCOMPARE(save.title().toQString(), utf8("Tessivo未命名"));
@@ -336,6 +337,7 @@ void TestMainWindow::commonDialogSettings() {
     QCOMPARE(save.defaultExtension().toQString(), QStringLiteral("jpg"));
     QVERIFY(save.confirmOverwrite());
     QVERIFY(save.folderMustExist());
+    QVERIFY(save.readOnlyBoxHidden());
 }
 
 void TestMainWindow::windowFrameTitleAndPlace() {
