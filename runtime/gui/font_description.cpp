@@ -23,24 +23,21 @@ constexpr std::int32_t kLargestEmHeight = 32767;
 const char* const kFallbackFaceName = "宋体";
 
 std::int32_t emHeightOf(std::int32_t points, double dpi) {
-    if (points <= 0 || !(dpi > 0.0)) {
+    if (points <= 0 || !(dpi > 0.0))
         return 0;
-    }
     const double pixels = std::round(static_cast<double>(points) * dpi / kPointsPerInch);
-    if (pixels >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    if (pixels >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         return std::numeric_limits<std::int32_t>::max();
-    }
     return static_cast<std::int32_t>(pixels);
 }
 
 } // namespace
 
 double verticalDpi() {
-    if (qGuiApp == nullptr) {
+    if (!qGuiApp)
         return kDpiWithoutScreen;
-    }
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->logicalDotsPerInchY() : kDpiWithoutScreen;
+    return screen ? screen->logicalDotsPerInchY() : kDpiWithoutScreen;
 }
 
 FontDescription FontDescription::ofDefaultInterfaceFont() {
@@ -95,18 +92,16 @@ void FontDescription::setMember(Member member, std::int32_t value, double dpi) {
 void FontDescription::setMember(Member member, const Text& value) {
     if (member != kFaceName)
         return;
-    if (value.empty() || value.size() > kLongestFaceName) {
+    if (value.empty() || value.size() > kLongestFaceName)
         faceName_ = Text::fromUtf8(kFallbackFaceName);
-    } else {
+    else
         faceName_ = value;
-    }
 }
 
 std::optional<QFont> FontDescription::toFont() const {
     const std::int32_t emHeight = emHeight_ != 0 ? emHeight_ : defaultInterfaceFont().pixelSize();
-    if (emHeight < 1 || emHeight > kLargestEmHeight) {
+    if (emHeight < 1 || emHeight > kLargestEmHeight)
         return std::nullopt;
-    }
     QFont font;
     font.setPixelSize(emHeight);
     // Weight 0 leaves the choice to the face, which is its normal weight.

@@ -46,9 +46,8 @@ QStringList familiesDrawing(const QFont& font, const QString& text) {
     layout.createLine();
     layout.endLayout();
     QStringList families;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (const QGlyphRun& run : layout.glyphRuns())
         families << run.rawFont().familyName();
-    }
     return families;
 }
 
@@ -59,14 +58,12 @@ bool drawsOnlyRealGlyphs(const QFont& font, const QString& text) {
     layout.createLine();
     layout.endLayout();
     const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.isEmpty()) {
+    if (runs.isEmpty())
         return false;
-    }
     for (const QGlyphRun& run : runs) {
         for (quint32 glyph : run.glyphIndexes()) {
-            if (glyph == 0) {
+            if (glyph == 0)
                 return false;
-            }
         }
     }
     return true;
@@ -238,9 +235,8 @@ void TestFontDescription::fontHasTheDescribedAttributes() {
     QFETCH(bool, italic);
     QFETCH(bool, underline);
     FontDescription description = FontDescription::ofDefaultInterfaceFont();
-    for (const MemberWrite& write : writes) {
+    for (const MemberWrite& write : writes)
         description.setMember(write.member, write.number, kTestDpi);
-    }
     const std::optional<QFont> font = description.toFont();
     QVERIFY(font.has_value());
     QCOMPARE(font->pixelSize(), pixelSize);

@@ -85,9 +85,8 @@ void TestWindowMoveLoop::cleanup() {
 void TestWindowMoveLoop::drag(QPoint press, const Points& path) {
     auto toChild = [this](QPoint inParent) { return child_->mapFromParent(inParent); };
     QTimer::singleShot(0, child_, [this, path, toChild] {
-        for (const QPoint& point : path) {
+        for (const QPoint& point : path)
             QTest::mouseMove(child_, toChild(point));
-        }
         QTest::mouseRelease(child_, Qt::LeftButton, {}, toChild(path.last()));
     });
     QTest::mousePress(child_, Qt::LeftButton, {}, toChild(press));
