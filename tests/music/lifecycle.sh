@@ -17,8 +17,8 @@ tune=$4
 session_require Xvfb
 
 title=$SESSION_TITLE
-start_seconds=30
-exit_seconds=10
+start_seconds=$SESSION_START_SECONDS
+exit_seconds=$SESSION_EXIT_SECONDS
 music_file=liangzhu.mid
 
 work=$(mktemp -d)

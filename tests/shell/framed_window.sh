@@ -10,12 +10,7 @@ xwin=$2
 . "$3"
 session_require Xvfb openbox
 
-title=$SESSION_TITLE
-expected=$SESSION_CENTRED_GEOMETRY # of the frame
 wm_seconds=30
-start_seconds=30
-settle_seconds=5
-exit_seconds=10
 
 work=$(mktemp -d)
 wm_pid=
@@ -40,13 +35,6 @@ for _ in $(seq $((wm_seconds * 10))); do
 done
 [ -e "$work/wm-ready" ] || fail "openbox did not start: $(cat "$work/openbox.log")"
 
-session_start_program "$work" "$program"
-"$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
 # The frame arrives after the window is mapped; the program then fits its client area into it.
-geometry=$(session_settled_geometry "$xwin" "$title" "$expected" "$settle_seconds") ||
-    fail "the window disappeared"
-[ "$geometry" = "$expected" ] || fail "frame at x y width height '$geometry', expected '$expected'"
-
-session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
-[ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
-echo "framed window $geometry, closed, exit code 0"
+session_centred_run "$work" "$program" "$xwin" frame
+echo "framed window $SESSION_GEOMETRY, closed, exit code 0"

@@ -7,6 +7,7 @@
 #   session_run_copy <copy> <log>        runs a copy already placed in its own directory
 #   session_wait_exit <seconds>          waits for the program; sets SESSION_EXIT_CODE
 #   session_stop                         ends whatever is still running
+#   session_centred_run, session_fail, session_close and the rest: below, each with its use
 # Nothing here kills by name: only the processes started here, by their ids.
 
 # The main window's title, as ui/layout.cpp gives it: the scripts find the window by it.
@@ -121,4 +122,26 @@ session_close() {
     "$xwin" close "$title" || { echo "could not send the close request" >&2; return 1; }
     session_wait_exit "$seconds" ||
         { echo "the program still runs ${seconds} s after the close request" >&2; return 1; }
+}
+
+# session_centred_run <work-dir> <program> <xwin> <what>: starts the program, waits for its window,
+# checks that <what> (the window, or its frame under a window manager) settles centred at
+# SESSION_CENTRED_GEOMETRY, closes it and checks the exit code 0. Fails through session_fail;
+# sets SESSION_GEOMETRY to the geometry seen.
+SESSION_START_SECONDS=30
+SESSION_SETTLE_SECONDS=5
+SESSION_EXIT_SECONDS=10
+# shellcheck disable=SC2034
+SESSION_GEOMETRY=
+session_centred_run() {
+    local work=$1 program=$2 xwin=$3 what=$4 expected=$SESSION_CENTRED_GEOMETRY
+    session_start_program "$work" "$program"
+    "$xwin" wait "$SESSION_TITLE" "$SESSION_START_SECONDS" >/dev/null ||
+        session_fail "no window \"$SESSION_TITLE\""
+    SESSION_GEOMETRY=$(session_settled_geometry "$xwin" "$SESSION_TITLE" "$expected" \
+        "$SESSION_SETTLE_SECONDS") || session_fail "the window disappeared"
+    [ "$SESSION_GEOMETRY" = "$expected" ] ||
+        session_fail "$what at x y width height '$SESSION_GEOMETRY', expected '$expected'"
+    session_close "$xwin" "$SESSION_TITLE" "$SESSION_EXIT_SECONDS" || session_fail "no normal end"
+    [ "$SESSION_EXIT_CODE" -eq 0 ] || session_fail "exit code $SESSION_EXIT_CODE, expected 0"
 }
