@@ -42,6 +42,20 @@ QAbstractButton* swatch(rt::gui::ColourPicker& picker, rt::gui::ColourValue colo
         QStringLiteral("swatch-%1").arg(colour, 6, 16, QLatin1Char('0')));
 }
 
+// Cancels the file dialog once the message box over it has been answered: after a refused name
+// or a declined overwrite the dialog stays, and the test ends it so.
+void cancelFileDialogAfter(QObject* context, const testsupport::Answered& answered) {
+    QTimer::singleShot(0, context, [answered] {
+        testsupport::onNextModal([answered](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog || !*answered)
+                return false;
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return true;
+        });
+    });
+}
+
 // A window of its own, shown, with a colour picker of the layout's size holding dark red.
 struct PickerWindow {
     PickerWindow() {
@@ -516,16 +530,7 @@ void TestControls::saveDialogSettingsAndDefaultExtension() {
     const rt::Text before = window->通用对话框2->fileName();
     auto refused = testsupport::acceptNextFileDialog(folder.filePath(QStringLiteral("no/such")));
     auto warned = testsupport::answerNextMessageBox(QMessageBox::Ok);
-    QTimer::singleShot(0, this, [&] {
-        // Cancel once the warning has been answered.
-        testsupport::onNextModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog || !*warned)
-                return false;
-            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-            return true;
-        });
-    });
+    cancelFileDialogAfter(this, warned);
     QVERIFY(!window->通用对话框2->show(window->window.get()));
     QVERIFY(*refused);
     QVERIFY(*warned);
@@ -553,15 +558,7 @@ void TestControls::saveDialogOverwriteQuestion() {
     dialog.setFileName(rt::Text::fromUtf8("kept"));
     auto typedAgain = testsupport::acceptNextFileDialog(existing);
     auto no = testsupport::answerNextQuestion(false);
-    QTimer::singleShot(0, this, [&] {
-        testsupport::onNextModal([&](QWidget* modal) {
-            auto* shown = qobject_cast<QFileDialog*>(modal);
-            if (!shown || !*no)
-                return false;
-            QMetaObject::invokeMethod(shown, "reject", Qt::QueuedConnection);
-            return true;
-        });
-    });
+    cancelFileDialogAfter(this, no);
     QVERIFY(!dialog.show(nullptr));
     QVERIFY(*typedAgain && *no);
     QCOMPARE(dialog.fileName().toQString(), QStringLiteral("kept"));
