@@ -12,6 +12,7 @@
 
 #include "runtime/core/files.h"
 #include "runtime/core/platform.h"
+#include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
 #include "runtime/sound/audio_output.h"
@@ -59,6 +60,7 @@ void setUpApplicationLook(QApplication& application) {
     installPlatformTranslation(application);
     installFontSubstitutions();
     QApplication::setFont(defaultInterfaceFont());
+    installAccessibility();
 }
 
 Lifetime::StartGuard::StartGuard() {
