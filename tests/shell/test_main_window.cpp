@@ -12,10 +12,6 @@ constexpr QSize kWindowOuterSize(463, 491);
 
 using testsupport::utf8;
 
-QString toQString(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 // The control class that a layout kind is built as.
 bool isOfKind(QObject* object, ui::Kind kind) {
     switch (kind) {
@@ -137,7 +133,7 @@ void TestMainWindow::controlsFollowTheLayoutRows() {
     // Qt lists siblings from the bottom of the stack up; the layout lists them from the top.
     QStringList topDown;
     for (const ui::ControlRow& row : ui::controlRows()) {
-        const QString name = toQString(row.name);
+        const QString name = utf8(row.name);
         QObject* object = window_->window->findChild<QObject*>(name);
         QVERIFY2(object, qPrintable(name));
         QVERIFY2(isOfKind(object, row.kind), qPrintable(name));
@@ -149,7 +145,7 @@ void TestMainWindow::controlsFollowTheLayoutRows() {
         }
         QVERIFY2(widget, qPrintable(name));
         const bool onWindow = row.parent == ui::kMainWindow;
-        QWidget* parent = onWindow ? window_->window.get() : control(toQString(row.parent));
+        QWidget* parent = onWindow ? window_->window.get() : control(utf8(row.parent));
         QVERIFY2(widget->parentWidget() == parent, qPrintable(name));
         const QRect place(row.left, row.top, row.width, row.height);
         QVERIFY2(widget->geometry() == place, qPrintable(name));
@@ -170,7 +166,7 @@ void TestMainWindow::controlsFollowTheLayoutRows() {
 void TestMainWindow::everyRowHasItsMember() {
     QStringList rows;
     for (const ui::ControlRow& row : ui::controlRows())
-        rows << toQString(row.name);
+        rows << utf8(row.name);
     QStringList members;
     // Each member holds the control of its own name.
 #define CHECK_MEMBER(Class, name)                                                                  \

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <QImage>
 #include <QMessageBox>
@@ -26,9 +27,9 @@ std::unique_ptr<ui::MainWindow> makeMainWindow(bool show = true);
 // The control of that layout name; nothing when the window has none.
 QWidget* control(const ui::MainWindow& window, const QString& name);
 
-// The tests write the program's names and texts as UTF-8 literals.
-inline QString utf8(const char* text) {
-    return QString::fromUtf8(text);
+// The tests write the program's names and texts as UTF-8, as the layout does.
+inline QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Each answers the next modal dialog of its kind that comes up within kDialogTimeoutMs; call it
