@@ -61,6 +61,11 @@ public:
                 static_cast<DWORD>(buffer.samples.size() * sizeof(std::int16_t));
             waveOutPrepareHeader(device_, &buffer.header, sizeof(WAVEHDR));
         }
+        // Every buffer queued with silence first, so that each block is rendered (and its MIDI
+        // events sent) only as the device frees one, never in a burst at the start.
+        for (Buffer& buffer : buffers_)
+            buffer.queued =
+                waveOutWrite(device_, &buffer.header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
         return true;
     }
     bool isOpen() const { return device_ != nullptr; }
