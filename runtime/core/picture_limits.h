@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <QImage>
+#include <QLoggingCategory>
 
 #include "runtime/core/result.h"
 
@@ -20,9 +21,17 @@ inline constexpr std::int64_t kMaxPixels = 250'000'000;
 // Four bytes a pixel at the pixel limit, in the unit QImageReader::setAllocationLimit takes.
 inline constexpr int kQtAllocationLimitMegabytes = int((kMaxPixels * 4) / (1024 * 1024)) + 1;
 
+// Why a picture was refused or failed to decode ("tessivo.pictures"; debug messages are off
+// unless enabled, e.g. QT_LOGGING_RULES="tessivo.pictures.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcPictures)
+
 bool withinLimits(std::int64_t width, std::int64_t height);
 
 // A picture of that size, or TooLarge over the limits, OutOfMemory when the memory is not there.
+// Qt's image readers (GIF, ICO, CUR) get an allocation limit that our own limits never reach;
+// the runtime sets it once, at its start.
+void setQtReaderLimit();
+
 Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::Format format);
 
 } // namespace rt::pictures
