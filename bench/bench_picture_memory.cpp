@@ -323,6 +323,8 @@ struct Case {
 } // namespace
 
 int main() {
+    // As the runtime does at its start.
+    rt::pictures::setQtReaderLimit();
     const double picture = double(kWidth) * kHeight * 4;
     // libjpeg's whole coefficient buffer: three components of 8 × 8 blocks of 16-bit values.
     const double coefficients = 3.0 * ((kWidth + 7) / 8) * ((kHeight + 7) / 8) * 64 * 2;

@@ -18,6 +18,14 @@ inline constexpr std::int64_t kMaxPixels = TESSIVO_FUZZ_MAX_PIXELS;
 // Larger than today's largest phone photos (200 megapixels).
 inline constexpr std::int64_t kMaxPixels = 250'000'000;
 #endif
+// A JPEG of more than one scan (progressive, or one scan a component) needs libjpeg's whole
+// coefficient buffer, 64 16-bit values for each 8 × 8 block of each component, before it reads any
+// data: up to 8 bytes a pixel beside the picture's 4, which every picture within the pixel limit
+// gets. Only a file too small to fill it is refused: Huffman coding spends at least one bit on
+// each block, 1024 bytes of buffer a byte of file; eight times that still takes any real file,
+// truncated or not. Below kFreeJpegCoefficientBytes the file's size does not matter.
+inline constexpr std::int64_t kMostJpegCoefficientBytesPerFileByte = 8 * 1024;
+inline constexpr std::int64_t kFreeJpegCoefficientBytes = std::int64_t{64} << 20;
 // Four bytes a pixel at the pixel limit, in the unit QImageReader::setAllocationLimit takes.
 inline constexpr int kQtAllocationLimitMegabytes = int((kMaxPixels * 4) / (1024 * 1024)) + 1;
 

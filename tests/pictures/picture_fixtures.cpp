@@ -58,9 +58,9 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
         jpeg_set_colorspace(&cinfo, JCS_CMYK);
     if (kind == JpegKind::Ycck)
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    if (kind == JpegKind::Progressive)
+    if (kind == JpegKind::Progressive || kind == JpegKind::ArithmeticProgressive)
         jpeg_simple_progression(&cinfo);
-    if (kind == JpegKind::Arithmetic)
+    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)
         cinfo.arith_code = TRUE;
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);

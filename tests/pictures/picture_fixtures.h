@@ -12,7 +12,15 @@ namespace fixtures {
 QImage quadrants(int width = 24, int height = 16);
 inline constexpr QRgb kQuadrantColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
 
-enum class JpegKind { Baseline, Progressive, Grayscale, Cmyk, Ycck, Arithmetic };
+enum class JpegKind {
+    Baseline,
+    Progressive,
+    Grayscale,
+    Cmyk,
+    Ycck,
+    Arithmetic,
+    ArithmeticProgressive
+};
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95);
 // The last scan of a JPEG repeated, before the end marker.
 QByteArray withLastScanRepeated(const QByteArray& jpeg, int times);

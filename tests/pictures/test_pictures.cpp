@@ -44,6 +44,17 @@ QImage solid(int width, int height, QRgb colour) {
     return picture;
 }
 
+QImage noise(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            picture.setPixel(x, y, 0xFF000000 | (seed >> 8));
+        }
+    return picture;
+}
+
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
     for (int v : values)
@@ -203,6 +214,9 @@ void TestPictures::decodes_data() {
         << fixtures::jpeg(photo, JpegKind::Progressive) << photo.size() << colours << kLossy;
     QTest::newRow("jpeg arithmetic")
         << fixtures::jpeg(photo, JpegKind::Arithmetic) << photo.size() << colours << kLossy;
+    QTest::newRow("jpeg arithmetic progressive")
+        << fixtures::jpeg(photo, JpegKind::ArithmeticProgressive) << photo.size() << colours
+        << kLossy;
     QTest::newRow("jpeg grayscale")
         << fixtures::jpeg(photo, JpegKind::Grayscale) << photo.size() << grays(colours) << 8;
     QTest::newRow("jpeg cmyk") << fixtures::jpeg(photo, JpegKind::Cmyk) << photo.size() << colours
@@ -562,6 +576,16 @@ void TestPictures::refuses_data() {
     QTest::newRow("jpeg of more scans than any real file")
         << fixtures::withLastScanRepeated(progressive, rt::pictures::kMaxJpegScans)
         << rt::Error::Corrupt;
+    // Both would have libjpeg allocate a coefficient buffer of GBs before reading any data.
+    QTest::newRow("tiny arithmetic progressive jpeg claiming 15808 x 15808")
+        << fixtures::withJpegSize(
+               fixtures::jpeg(solid(64, 64, 0xFF808080), JpegKind::ArithmeticProgressive), 15808,
+               15808)
+        << rt::Error::TooLarge;
+    QTest::newRow("small progressive jpeg claiming 15808 x 15808")
+        << fixtures::withJpegSize(fixtures::jpeg(noise(160, 160), JpegKind::Progressive), 15808,
+                                  15808)
+        << rt::Error::TooLarge;
     QTest::newRow("jpeg cut inside its header") << jpeg.left(100) << rt::Error::Corrupt;
     QTest::newRow("bmp over the pixel limit")
         << fixtures::bmpHeaderOnly(30000, 30000, 24) << rt::Error::TooLarge;
