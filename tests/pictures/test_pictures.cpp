@@ -1,5 +1,7 @@
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include "picture_fixtures.h"
 #include "runtime/core/bmp_decoder.h"
@@ -154,6 +156,9 @@ private slots:
     void truncatedJpegShowsWhatDecodes();
     void iconShowsLargestDeepestImage();
     void iconImageClaimingMoreThanItsBytesIsPassedOver();
+    void iconImageOfADepthWithoutStrideIsPassedOver_data();
+    void iconImageOfADepthWithoutStrideIsPassedOver();
+    void refusedDecodeSaysWhy();
     void sizeQueries_data();
     void sizeQueries();
     void threeReadsOfOneOpenCostOneDecode();
@@ -766,6 +771,33 @@ void TestPictures::iconImageClaimingMoreThanItsBytesIsPassedOver() {
     const Result<Picture> picture = decodeFresh(rt::asSpan(content));
     QVERIFY(picture);
     QCOMPARE(picture.value()->size(), QSize(16, 16));
+}
+
+void TestPictures::iconImageOfADepthWithoutStrideIsPassedOver_data() {
+    QTest::addColumn<int>("bits");
+    QTest::newRow("0 bits") << 0;
+    QTest::newRow("3 bits") << 3;
+    QTest::newRow("64 bits") << 64;
+}
+
+void TestPictures::iconImageOfADepthWithoutStrideIsPassedOver() {
+    QFETCH(int, bits);
+    QByteArray content =
+        fixtures::icon({{fixtures::quadrants(16, 16), 32}, {fixtures::quadrants(32, 32), 32}});
+    // The larger image's own header: its bit count at 14.
+    const qsizetype offset = qFromLittleEndian<quint32>(content.constData() + 6 + 16 + 12);
+    content[offset + 14] = char(bits);
+    content[offset + 15] = 0;
+    QCOMPARE(chooseIconImage(rt::asSpan(content)).value(), 0);
+    const Result<Picture> picture = decodeFresh(rt::asSpan(content));
+    QVERIFY(picture);
+    QCOMPARE(picture.value()->size(), QSize(16, 16));
+}
+
+void TestPictures::refusedDecodeSaysWhy() {
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^BMP picture of \\d+ bytes not shown: too large$"));
+    QVERIFY(!decodeFresh(rt::asSpan(fixtures::bmpHeaderOnly(1000, 1000, 24))));
 }
 
 void TestPictures::sizeQueries_data() {
