@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "runtime/core/bytes.h"
@@ -9,6 +10,8 @@
 
 namespace rt::pictures {
 namespace {
+// Named, since a unity build shares the anonymous namespace with the other formats' readers.
+namespace bmp_file {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;        // OS/2 1.x: 16-bit sizes
@@ -267,16 +270,16 @@ void readRow(const Header& h, const std::uint8_t* row, QRgb* out,
 }
 
 Result<QImage> readUncompressed(const Header& h, std::span<const std::uint8_t> bytes) {
-    Result<Channels> channels = Channels{};
-    if (h.bits == 16 || h.bits == 32)
-        channels = channelsOf(h);
-    if (!channels)
-        return channels.error();
     const std::int64_t rowBytes = (h.width * h.bits + 7) / 8;
     const std::int64_t stride = (rowBytes + 3) / 4 * 4;
     // The last row may go without its padding.
     if (stride * (h.height - 1) + rowBytes > std::int64_t(bytes.size() - h.pixelOffset))
         return refuse(Error::TooLarge, "fewer pixel bytes than the picture needs");
+    Result<Channels> channels = Channels{};
+    if (h.bits == 16 || h.bits == 32)
+        channels = channelsOf(h);
+    if (!channels)
+        return channels.error();
     const std::array<QRgb, 256> palette = paletteOf(h, bytes);
 
     const bool alpha = channels.value().hasAlpha();
@@ -368,9 +371,7 @@ Result<QImage> readRunLength(const Header& h, std::span<const std::uint8_t> byte
     return picture;
 }
 
-} // namespace
-
-Result<QImage> decodeBmp(std::span<const std::uint8_t> bytes) {
+Result<QImage> decode(std::span<const std::uint8_t> bytes) {
     const Result<Header> header = readHeader(bytes);
     if (!header)
         return header.error();
@@ -403,6 +404,13 @@ Result<QImage> decodeBmp(std::span<const std::uint8_t> bytes) {
     default:
         return refuse(Error::Unsupported, "compression");
     }
+}
+
+} // namespace bmp_file
+} // namespace
+
+Result<QImage> decodeBmp(std::span<const std::uint8_t> bytes) {
+    return bmp_file::decode(bytes);
 }
 
 } // namespace rt::pictures

@@ -351,7 +351,7 @@ void TestPictures::bmpVariants_data() {
                    {.headerSize = headerSize,
                     .rows = {bgr({kBlack, P[4], P[5], P[6]}), bgr({P[0], P[1], P[2], P[3]})}})
             << size << QList<QRgb>{P[0], P[1], P[2], P[3], kBlack, P[4], P[5], P[6]} << true;
-    QTest::newRow("core header, 24 bits, top-down is not in its format")
+    QTest::newRow("core header, 24 bits")
         << fixtures::bmp({.headerSize = 12,
                           .height = 2,
                           .rows = {bgr({kBlack, P[4], P[5], P[6]}), bgr({P[0], P[1], P[2], P[3]})}})
