@@ -15,8 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 
 #include <jpeglib.h>
 
@@ -231,6 +233,34 @@ QByteArray runLengthBmp() {
     return out;
 }
 
+// An icon whose one image is a palette PNG: Qt's reader gives it 8 bits a pixel.
+QByteArray paletteIcon(int width, int height) {
+    QImage picture(width, height, QImage::Format_Indexed8);
+    picture.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)});
+    for (int y = 0; y < height; ++y) {
+        uchar* line = picture.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            line[x] = uchar((x / 7 + y / 5) % 4);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(1);
+    writer.write(picture);
+    QByteArray out;
+    put16(out, 0);
+    put16(out, 1);                   // icon
+    put16(out, 1);                   // one image
+    out.append(QByteArray(4, '\0')); // width, height 256 or more, no palette, reserved
+    put16(out, 1);
+    put16(out, 8);
+    put32(out, std::uint32_t(png.size()));
+    put32(out, 22);
+    out.append(png);
+    return out;
+}
+
 // One plane of bits, stripes of 63-byte runs.
 QByteArray monoPcx() {
     const int bytesPerLine = kWidth / 8;
@@ -335,22 +365,26 @@ int main() {
         // Refused, or its coefficient buffer would count against it.
         {"tiny arithmetic JPEG", tinyArithmeticJpeg, 0},
         {"1-bit PCX", monoPcx, 0},
+        // Refused: larger than any icon image may be.
+        {"palette PNG icon", [] { return paletteIcon(kWidth, kHeight); }, 0},
+        {"palette PNG icon, largest", [] { return paletteIcon(2896, 2896); }, 0},
     };
     std::printf("%d x %d, picture %.0f MB, allowance %.0f MB\n", kWidth, kHeight,
                 picture / kMegabyte, kAllowance / kMegabyte);
-    std::printf("%-24s %10s %10s %12s %12s %9s  %s\n", "file", "file MB", "needs MB", "budget MB",
-                "peak MB", "seconds", "verdict");
+    std::printf("%-26s %8s %10s %10s %10s %10s %8s  %s\n", "file", "file MB", "picture MB",
+                "needs MB", "budget MB", "peak MB", "seconds", "verdict");
     for (const Case& c : cases) {
         const QByteArray bytes = c.make();
         const Measured m = measure(bytes);
-        const double budget = picture + c.needs + kAllowance;
+        const double shown = m.error < 0 ? double(m.width) * m.height * 4 : picture;
+        const double budget = shown + c.needs + kAllowance;
         const char* verdict = m.error >= 0                     ? rt::toString(rt::Error(m.error))
                               : m.peakGrowth < 0               ? "no measurement"
                               : double(m.peakGrowth) <= budget ? "within"
                                                                : "over";
-        std::printf("%-24s %10.2f %10.0f %12.0f %12.0f %9.2f  %s\n", c.name,
-                    double(bytes.size()) / kMegabyte, c.needs / kMegabyte, budget / kMegabyte,
-                    double(m.peakGrowth) / kMegabyte, m.seconds, verdict);
+        std::printf("%-26s %8.2f %10.0f %10.0f %10.0f %10.0f %8.2f  %s\n", c.name,
+                    double(bytes.size()) / kMegabyte, shown / kMegabyte, c.needs / kMegabyte,
+                    budget / kMegabyte, double(m.peakGrowth) / kMegabyte, m.seconds, verdict);
         std::fflush(stdout);
     }
     return 0;

@@ -18,6 +18,10 @@ inline constexpr std::int64_t kMaxPixels = TESSIVO_FUZZ_MAX_PIXELS;
 // Larger than today's largest phone photos (200 megapixels).
 inline constexpr std::int64_t kMaxPixels = 250'000'000;
 #endif
+// Qt's icon readers may give an image in another format first (8 bytes a pixel for a 16-bit PNG),
+// and converting it holds both: icon images stay small enough for that to be at most 64 MB. The
+// format's own largest image is 256 × 256.
+inline constexpr std::int64_t kMaxIconPixels = (std::int64_t{64} << 20) / 8;
 // A JPEG of more than one scan (progressive, or one scan a component) needs libjpeg's whole
 // coefficient buffer, 64 16-bit values for each 8 × 8 block of each component, before it reads any
 // data: up to 8 bytes a pixel beside the picture's 4, which every picture within the pixel limit

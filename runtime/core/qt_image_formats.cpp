@@ -115,6 +115,10 @@ struct IconImage {
 };
 
 // What an icon entry's own data says of its size and depth; nothing when it cannot be shown.
+bool iconWithinLimits(const IconImage& image) {
+    return withinLimits(image.width, image.height) && image.width * image.height <= kMaxIconPixels;
+}
+
 std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
     ByteReader in(data);
     IconImage image;
@@ -129,7 +133,7 @@ std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
         image.width = *width;
         image.height = *height;
         image.depth = *bitDepth * (*colourType < channels.size() ? channels[*colourType] : 0);
-        if (!withinLimits(image.width, image.height))
+        if (!iconWithinLimits(image))
             return std::nullopt;
         // Each row starts with a filter byte; deflate packs at most this many bytes into one.
         const std::int64_t rowBytes = (image.width * std::max(image.depth, 1) + 7) / 8 + 1;
@@ -148,7 +152,7 @@ std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
     image.width = std::int32_t(*width);
     image.height = std::int32_t(*doubleHeight) / 2; // the colour rows, then the mask's
     image.depth = *bits;
-    if (!withinLimits(image.width, image.height))
+    if (!iconWithinLimits(image))
         return std::nullopt;
     const std::int64_t stride = ((image.width * image.depth + 31) / 32) * 4;
     if (stride * image.height > std::int64_t(data.size()))

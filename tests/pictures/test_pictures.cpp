@@ -716,6 +716,9 @@ void TestPictures::refuses_data() {
     QByteArray iconFar = fixtures::icon({{small, 32}});
     iconFar[18] = char(0x7F); // the image's offset far past the end
     QTest::newRow("ico entry beyond the end") << iconFar << rt::Error::Corrupt;
+    // 9 megapixels: more than an icon image may have, since converting Qt's image holds both.
+    QTest::newRow("ico image larger than any icon")
+        << fixtures::icon({{solid(3000, 3000, 0xFF336699), 0}}) << rt::Error::Corrupt;
     QTest::newRow("ico directory cut")
         << fixtures::icon({{small, 32}, {small, 24}}).left(30) << rt::Error::TooLarge;
 }
