@@ -24,10 +24,11 @@ inline constexpr std::int64_t kMaxPixels = 250'000'000;
 inline constexpr std::int64_t kMaxIconPixels = (std::int64_t{64} << 20) / 8;
 // A JPEG of more than one scan (progressive, or one scan a component) needs libjpeg's whole
 // coefficient buffer, 64 16-bit values for each 8 × 8 block of each component, before it reads any
-// data: up to 8 bytes a pixel beside the picture's 4, which every picture within the pixel limit
-// gets. Only a file too small to fill it is refused: Huffman coding spends at least one bit on
-// each block, 1024 bytes of buffer a byte of file; eight times that still takes any real file,
-// truncated or not. Below kFreeJpegCoefficientBytes the file's size does not matter.
+// data: up to 8 bytes a pixel beside the picture's 4. Every picture within the pixel limit may
+// have it; only a file too small to fill it is refused. Huffman coding spends at least one bit on
+// each block, so a whole file holds a byte for at most 1024 bytes of buffer; eight times that
+// still takes any real file, truncated or not. Below kFreeJpegCoefficientBytes the file's size
+// does not matter.
 inline constexpr std::int64_t kMostJpegCoefficientBytesPerFileByte = 8 * 1024;
 inline constexpr std::int64_t kFreeJpegCoefficientBytes = std::int64_t{64} << 20;
 // Four bytes a pixel at the pixel limit, in the unit QImageReader::setAllocationLimit takes.
@@ -39,11 +40,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcPictures)
 
 bool withinLimits(std::int64_t width, std::int64_t height);
 
-// A picture of that size, or TooLarge over the limits, OutOfMemory when the memory is not there.
 // Qt's image readers (GIF, ICO, CUR) get an allocation limit that our own limits never reach;
 // the runtime sets it once, at its start.
 void setQtReaderLimit();
 
+// A picture of that size, or TooLarge over the limits, OutOfMemory when the memory is not there.
 Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::Format format);
 
 } // namespace rt::pictures
