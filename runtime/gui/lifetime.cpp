@@ -13,6 +13,7 @@
 #include "runtime/core/files.h"
 #include "runtime/core/picture_limits.h"
 #include "runtime/core/platform.h"
+#include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
 #include "runtime/sound/audio_output.h"
@@ -60,6 +61,7 @@ void setUpApplicationLook(QApplication& application) {
     installPlatformTranslation(application);
     installFontSubstitutions();
     QApplication::setFont(defaultInterfaceFont());
+    installAccessibility();
 }
 
 Lifetime::StartGuard::StartGuard() {
