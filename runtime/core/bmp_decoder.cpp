@@ -235,12 +235,11 @@ void readRow(const Header& h, const std::uint8_t* row, QRgb* out,
     case 1:
     case 2:
     case 4: {
-        const int perByte = 8 / h.bits;
         const unsigned indexMask = (1u << h.bits) - 1;
-        for (std::int64_t x = 0; x < width; ++x) {
-            const int shift = 8 - h.bits * (int(x % perByte) + 1);
-            out[x] = palette[(row[x / perByte] >> shift) & indexMask];
-        }
+        std::int64_t x = 0;
+        for (const std::uint8_t* byte = row; x < width; ++byte)
+            for (int shift = 8 - h.bits; shift >= 0 && x < width; shift -= h.bits)
+                out[x++] = palette[(*byte >> shift) & indexMask];
         break;
     }
     case 8:
