@@ -23,6 +23,9 @@ constexpr std::uint32_t kAlphaMaskInHeaderSize = 56; // and the alpha mask too
 constexpr std::uint32_t kLargestHeaderSize = 124;    // Windows 5
 
 // Where the info header's fields stand, counted from its size field.
+constexpr std::size_t kCoreWidthField = 4; // 16-bit fields in a core header
+constexpr std::size_t kCoreHeightField = 6;
+constexpr std::size_t kCoreBitCountField = 10;
 constexpr std::size_t kWidthField = 4;
 constexpr std::size_t kHeightField = 8;
 constexpr std::size_t kBitCountField = 14;
@@ -114,9 +117,9 @@ Result<Header> readHeader(std::span<const std::uint8_t> bytes) {
     h.kind = *kind;
     std::int64_t signedHeight = 0;
     if (h.kind == Kind::Core) {
-        h.width = field16(fields, 4);
-        signedHeight = field16(fields, 6);
-        h.bits = field16(fields, 10);
+        h.width = field16(fields, kCoreWidthField);
+        signedHeight = field16(fields, kCoreHeightField);
+        h.bits = field16(fields, kCoreBitCountField);
     } else {
         h.width = std::int32_t(field32(fields, kWidthField));
         signedHeight = std::int32_t(field32(fields, kHeightField));
