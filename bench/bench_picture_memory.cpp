@@ -24,6 +24,7 @@
 
 #include "runtime/core/picture.h"
 #include "runtime/core/picture_limits.h"
+#include "tests/pictures/picture_fixtures.h"
 
 namespace {
 
@@ -118,86 +119,77 @@ QByteArray transparentGif() {
     return out;
 }
 
-// Written from coefficients, so no picture and no DCT are needed: a DC gradient per component.
-QByteArray progressiveJpeg444() {
+// libjpeg writing into memory: three components, 4:4:4, progressive.
+class JpegWriter {
+public:
+    JpegWriter(int width, int height, J_COLOR_SPACE space) {
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = JDIMENSION(width);
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = 3;
+        cinfo.in_color_space = space;
+        jpeg_set_defaults(&cinfo);
+        for (int c = 0; c < 3; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+        jpeg_simple_progression(&cinfo);
+    }
+    ~JpegWriter() { jpeg_destroy_compress(&cinfo); }
+    JpegWriter(const JpegWriter&) = delete;
+    JpegWriter& operator=(const JpegWriter&) = delete;
+    QByteArray finish() {
+        jpeg_finish_compress(&cinfo);
+        QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+        std::free(buffer);
+        buffer = nullptr;
+        return out;
+    }
+    j_common_ptr common() { return reinterpret_cast<j_common_ptr>(&cinfo); }
+
     jpeg_compress_struct cinfo{};
+
+private:
     jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_YCbCr;
-    jpeg_set_defaults(&cinfo);
-    for (int c = 0; c < 3; ++c)
-        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-    jpeg_simple_progression(&cinfo);
+};
+
+// Written from coefficients, so no picture and no DCT are needed: a DC gradient per component.
+QByteArray progressiveJpeg444() {
+    JpegWriter writer(kWidth, kHeight, JCS_YCbCr);
     const JDIMENSION blocksWide = (kWidth + 7) / 8, blocksHigh = (kHeight + 7) / 8;
     jvirt_barray_ptr arrays[3];
     for (auto& array : arrays)
-        array = cinfo.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               TRUE, blocksWide, blocksHigh, 1);
-    jpeg_write_coefficients(&cinfo, arrays);
+        array = writer.cinfo.mem->request_virt_barray(writer.common(), JPOOL_IMAGE, TRUE,
+                                                      blocksWide, blocksHigh, 1);
+    jpeg_write_coefficients(&writer.cinfo, arrays);
     for (int c = 0; c < 3; ++c)
         for (JDIMENSION row = 0; row < blocksHigh; ++row) {
-            JBLOCKARRAY blocks = cinfo.mem->access_virt_barray(
-                reinterpret_cast<j_common_ptr>(&cinfo), arrays[c], row, 1, TRUE);
+            JBLOCKARRAY blocks =
+                writer.cinfo.mem->access_virt_barray(writer.common(), arrays[c], row, 1, TRUE);
             for (JDIMENSION x = 0; x < blocksWide; ++x) {
                 std::memset(blocks[0][x], 0, sizeof(JBLOCK));
                 blocks[0][x][0] =
                     JCOEF(c == 0 ? int(x * 60 / blocksWide) - 30 : int(row * 40 / blocksHigh) - 20);
             }
         }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return out;
+    return writer.finish();
 }
 
-// A small flat picture, arithmetic-coded and progressive, whose frame header then claims
-// 15808 × 15808: its coefficient buffers would be allocated before any data is read.
+// A small flat picture, arithmetic-coded, whose frame header then claims 15808 × 15808: its
+// coefficient buffers would be allocated before any data is read.
 QByteArray tinyArithmeticJpeg() {
     constexpr int side = 64, claimed = 15808;
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = side;
-    cinfo.image_height = side;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    for (int c = 0; c < 3; ++c)
-        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-    jpeg_simple_progression(&cinfo);
-    cinfo.arith_code = TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
+    JpegWriter writer(side, side, JCS_RGB);
+    writer.cinfo.arith_code = TRUE;
+    jpeg_start_compress(&writer.cinfo, TRUE);
     std::vector<unsigned char> row(side * 3, 128);
     for (int y = 0; y < side; ++y) {
         JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
+        jpeg_write_scanlines(&writer.cinfo, rows, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    for (qsizetype i = 2; i + 9 < out.size(); ++i)
-        if (std::uint8_t(out[i]) == 0xFF &&
-            std::uint8_t(out[i + 1]) == 0xCA) { // progressive, arithmetic
-            out[i + 5] = char(claimed >> 8);
-            out[i + 6] = char(claimed & 0xFF);
-            out[i + 7] = char(claimed >> 8);
-            out[i + 8] = char(claimed & 0xFF);
-            break;
-        }
-    return out;
+    return fixtures::withJpegSize(writer.finish(), claimed, claimed);
 }
 
 // Runs of 255 pixels that change colour every run, an end of line after each line.
