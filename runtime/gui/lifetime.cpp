@@ -11,6 +11,7 @@
 #include <QTranslator>
 
 #include "runtime/core/files.h"
+#include "runtime/core/picture_limits.h"
 #include "runtime/core/platform.h"
 #include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
@@ -75,6 +76,7 @@ void Lifetime::StartGuard::release() {
 Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
     startGuard_.release();
     QApplication::setQuitOnLastWindowClosed(false);
+    pictures::setQtReaderLimit();
 }
 
 Lifetime::~Lifetime() = default;
