@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "runtime/gui/text_drawing.h"
+
 namespace rt::gui {
 
 Label::Label(QWidget* parent) : QWidget(parent) {
@@ -34,7 +36,7 @@ void Label::paintEvent(QPaintEvent* event) {
     const int layout = wordWrap_ ? (Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap)
                                  : (Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
     painter.setClipRect(rect());
-    painter.drawText(rect(), layout | Qt::TextShowMnemonic, shown_);
+    drawTextInRect(painter, rect(), layout | Qt::TextShowMnemonic, shown_);
 }
 
 } // namespace rt::gui

@@ -5,6 +5,7 @@
 
 #include "runtime/gui/caption_painter.h"
 #include "runtime/gui/fonts.h"
+#include "runtime/gui/text_drawing.h"
 
 using rt::Text;
 using rt::gui::FontDescription;
@@ -31,13 +32,18 @@ QImage painted(const QString& text, QRect rect = kCaptionRect,
     return image;
 }
 
-// Qt's own drawing of the same text, for the cases that only the ampersand changes.
+// The face the default caption draws in on a picture.
+QFont drawnInterfaceFont() {
+    return rt::gui::drawnFont(rt::gui::defaultInterfaceFont(), 1.0);
+}
+
+// The same text drawn without mnemonics, for the cases that only the ampersand changes.
 QImage drawnPlainly(const QString& text, QRect rect) {
     QImage image = paper();
     QPainter painter(&image);
-    painter.setFont(rt::gui::defaultInterfaceFont());
+    painter.setFont(drawnInterfaceFont());
     painter.setPen(rt::gui::toQColor(kInitialColour));
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+    rt::gui::drawTextInRect(painter, rect, Qt::AlignLeft | Qt::AlignTop, text);
     return image;
 }
 
@@ -179,21 +185,27 @@ void TestCaptionPainter::lineBreaks() {
 }
 
 void TestCaptionPainter::wrapsAtWordsButNeverBreaksAWord() {
-    const QFontMetrics metrics(rt::gui::defaultInterfaceFont());
+    const QFontMetrics metrics(drawnInterfaceFont());
     const QRect narrow(6, 8, metrics.horizontalAdvance("Abcd ef") - 1, 200);
     const QImage expected =
         overlaid(painted("Abcd", narrow), painted("ef", narrow.translated(0, lineSpacing())));
     QCOMPARE(painted("Abcd ef", narrow), expected);
 
     // A word wider than the rectangle stays on its line and is cut at the right edge.
-    const QImage longWord = painted("Abcdefghijklmnopqrstuvwxyz", QRect(6, 8, 40, 200));
+    const QString word = QStringLiteral("Abcdefghijklmnopqrstuvwxyz");
+    const QImage longWord = painted(word, QRect(6, 8, 40, 200));
     const QRect bounds = inkBounds(longWord);
     QCOMPARE(bounds.right(), 6 + 40 - 1);
-    QVERIFY(bounds.bottom() < 8 + lineSpacing());
+    // The same line as in a rectangle wide enough for it, cut off.
+    QImage cut = painted(word, QRect(6, 8, kCanvasSize.width() - 6, 200));
+    QPainter(&cut).fillRect(QRect(6 + 40, 0, kCanvasSize.width(), kCanvasSize.height()), kPaper);
+    QCOMPARE(longWord, cut);
 }
 
 void TestCaptionPainter::singleAmpersandUnderlinesTheNextCharacter() {
-    const QFontMetrics metrics(rt::gui::defaultInterfaceFont());
+    const QFontMetrics metrics(drawnInterfaceFont());
+    // Lines keep the outline face's baseline, whichever face draws.
+    const int ascent = QFontMetrics(rt::gui::defaultInterfaceFont()).ascent();
     const QImage marked = painted("A&B");
     const QImage plain = painted("AB");
     QVERIFY(marked != plain);
@@ -203,7 +215,7 @@ void TestCaptionPainter::singleAmpersandUnderlinesTheNextCharacter() {
     for (int y = 0; y < marked.height(); ++y) {
         for (int x = 0; x < marked.width(); ++x) {
             if (marked.pixel(x, y) != plain.pixel(x, y)) {
-                QVERIFY2(x >= bStart - 1 && x <= bEnd && y >= kCaptionRect.top() + metrics.ascent(),
+                QVERIFY2(x >= bStart - 1 && x <= bEnd && y >= kCaptionRect.top() + ascent,
                          qPrintable(QString("difference at %1,%2").arg(x).arg(y)));
             }
         }
