@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "resources/embedded.h"
+#include "runtime/gui/accessibility.h"
 #include "ui/layout.h"
 
 namespace ui {
@@ -82,6 +83,17 @@ public:
             dialog->setFolderMustExist(settings.folderMustExist);
             dialog->setConfirmOverwrite(settings.confirmOverwrite);
             dialog->setReadOnlyBoxHidden(settings.readOnlyBoxHidden);
+        }
+    }
+
+    // Names for screen readers; what is drawn stays as it is.
+    void applyAccessibleNames() {
+        for (const AccessibleSettings& settings : accessibleSettings()) {
+            QWidget* control = widgets_.at(std::string(settings.name));
+            if (!settings.labelledBy.empty())
+                find<rt::gui::Label>(settings.labelledBy)->setBuddy(control);
+            if (!settings.accessibleName.empty())
+                rt::gui::setAccessibleName(control, text(settings.accessibleName));
         }
     }
 
@@ -198,6 +210,7 @@ std::unique_ptr<MainWindow> buildMainWindow() {
     builder.createControls();
     builder.applySettings();
     builder.applyKeyboard();
+    builder.applyAccessibleNames();
 
     MainWindow& w = *built;
     w.标签7 = builder.find<rt::gui::Label>("标签7");

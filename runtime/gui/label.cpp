@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "runtime/gui/accessibility.h"
 #include "runtime/gui/text_drawing.h"
 
 namespace rt::gui {
@@ -16,6 +17,15 @@ void Label::setText(const Text& text) {
     text_ = text;
     shown_ = toWidgetLines(text.toQString());
     update();
+    notifyNameChanged(this);
+    if (buddy_)
+        setBuddy(buddy_);
+}
+
+void Label::setBuddy(QWidget* control) {
+    buddy_ = control;
+    if (QWidget* named = accessibleWidget(control))
+        named->setAccessibleName(nameFromLabel(shown_));
 }
 
 void Label::setTextColour(ColourValue colour) {

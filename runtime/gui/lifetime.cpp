@@ -12,6 +12,7 @@
 
 #include "runtime/core/files.h"
 #include "runtime/core/platform.h"
+#include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
 #include "runtime/sound/audio_output.h"
@@ -61,6 +62,7 @@ void setUpApplicationLook(QApplication& application) {
     // Controls draw at the resolution of the display they are on; one font serves them all, so
     // the strikes only where no display is scaled.
     QApplication::setFont(drawnFont(defaultInterfaceFont(), application.devicePixelRatio()));
+    installAccessibility();
 }
 
 Lifetime::StartGuard::StartGuard() {

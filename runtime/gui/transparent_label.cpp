@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "runtime/gui/accessibility.h"
 #include "runtime/gui/caption_painter.h"
 #include "runtime/gui/window_move_loop.h"
 
@@ -26,6 +27,7 @@ void TransparentLabel::redrawCaption() {
 void TransparentLabel::setText(const Text& text) {
     text_ = text;
     redrawCaption();
+    notifyNameChanged(this);
 }
 
 void TransparentLabel::setTextColour(ColourValue colour) {

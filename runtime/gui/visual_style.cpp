@@ -1,6 +1,7 @@
 #include "runtime/gui/visual_style.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +23,8 @@ namespace {
 constexpr int kDisabledDarkening = 32;
 // Outer line in the frame colour, inner line in the window colour.
 constexpr int kEditFrameWidth = 2;
+// Inside the button's rounded frame.
+constexpr int kButtonFocusInset = 3;
 
 int currentScheme = 0;
 
@@ -74,6 +77,13 @@ public:
         case PE_IndicatorCheckBox:
             drawCheckIndicator(painter, option);
             return;
+        case PE_FrameFocusRect:
+            // Lists and views keep the plain look's mark on their current row.
+            if (!qobject_cast<const QAbstractItemView*>(widget)) {
+                drawFocusMark(painter, option);
+                return;
+            }
+            break;
         default:
             break;
         }
@@ -82,6 +92,18 @@ public:
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
+        if (element == CE_PushButton) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            // The plain look marks a button's focus only after a key moved it; a click counts.
+            if (option->state & State_HasFocus) {
+                QStyleOptionFocusRect focus;
+                focus.QStyleOption::operator=(*option);
+                focus.rect = option->rect.adjusted(kButtonFocusInset, kButtonFocusInset,
+                                                   -kButtonFocusInset, -kButtonFocusInset);
+                drawFocusMark(painter, &focus);
+            }
+            return;
+        }
         if (element == CE_ShapedFrame) {
             if (isTextEditArea(widget)) {
                 const auto* area = static_cast<const QAbstractScrollArea*>(widget);
@@ -195,6 +217,22 @@ private:
             tick.lineTo(inner.right(), inner.top());
             painter->drawPath(tick);
         }
+        painter->restore();
+    }
+
+    // A dotted line of alternate pixels, shown whenever the control has the focus, also when a
+    // click gave it and before any key was pressed.
+    static void drawFocusMark(QPainter* painter, const QStyleOption* option) {
+        const QRect mark = option->rect.adjusted(0, 0, -1, -1);
+        if (mark.width() < 1 || mark.height() < 1)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        QPen dotted(option->palette.color(QPalette::WindowText), 0);
+        dotted.setDashPattern({1.0, 1.0});
+        painter->setPen(dotted);
+        painter->drawRect(mark);
         painter->restore();
     }
 
