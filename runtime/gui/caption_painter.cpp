@@ -46,6 +46,9 @@ QString withLineSeparators(const QString& text) {
 QFont fontFor(const std::optional<FontDescription>& font, qreal devicePixelRatio) {
     std::optional<QFont> made = font ? font->toFont() : std::nullopt;
     QFont drawn = drawnFont(made ? *made : defaultInterfaceFont(), devicePixelRatio);
+    // Bitmaps do not turn: turned text draws from the outline face, as Windows turns outlines.
+    if (font && font->angle() != 0)
+        drawn = outlineFont(drawn);
     if (drawn.hintingPreference() == QFont::PreferDefaultHinting)
         drawn.setHintingPreference(
             platform::unscaledHinting(QFontInfo(drawn).family(), drawn.pixelSize()));

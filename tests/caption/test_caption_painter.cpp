@@ -100,6 +100,7 @@ private slots:
     void songFaceBySize_data();
     void songFaceBySize();
     void scaledDisplayDrawsTheOutlineFace();
+    void turnedSongDrawsTheOutlineFace();
 };
 
 void TestCaptionPainter::initTestCase() {
@@ -419,6 +420,24 @@ void TestCaptionPainter::scaledDisplayDrawsTheOutlineFace() {
     }
     QCOMPARE(doubled, inOutlineFace(song, 2.0));
     QVERIFY(painted(kSongLine, kCaptionRect, kInitialColour, song) != inOutlineFace(song, 1.0));
+}
+
+// Bitmaps do not turn: a turned caption in 宋体 at a strike size is antialiased outlines.
+void TestCaptionPainter::turnedSongDrawsTheOutlineFace() {
+    FontDescription turned = songAt(12);
+    turned.setMember(FontDescription::kAngle, 100); // ten degrees
+    const QImage image = painted(kSongLine, kCaptionRect, kInitialColour, turned);
+    const QRgb ink = rt::gui::toQColor(kInitialColour).rgb();
+    int solid = 0;
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            inked += image.pixel(x, y) != kPaper;
+            solid += image.pixel(x, y) == ink;
+        }
+    }
+    QVERIFY(inked > 0);
+    QVERIFY2(solid < inked / 2, qPrintable(QStringLiteral("%1 of %2").arg(solid).arg(inked)));
 }
 
 QTEST_MAIN(TestCaptionPainter)
