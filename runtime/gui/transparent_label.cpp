@@ -40,12 +40,12 @@ void TransparentLabel::setFontDescription(const FontDescription& description) {
     redrawCaption();
 }
 
-void TransparentLabel::setFontMember(int index, std::int32_t value) {
-    setFontDescription(withMember(fontDescription_, index, value));
+void TransparentLabel::setFontMember(FontDescription::Member member, std::int32_t value) {
+    setFontDescription(withMember(fontDescription_, member, value));
 }
 
-void TransparentLabel::setFontMember(int index, const Text& value) {
-    setFontDescription(withMember(fontDescription_, index, value));
+void TransparentLabel::setFontMember(FontDescription::Member member, const Text& value) {
+    setFontDescription(withMember(fontDescription_, member, value));
 }
 
 void TransparentLabel::setLeft(int left) {

@@ -26,7 +26,7 @@ constexpr int kEditFrameWidth = 2;
 // Inside the button's rounded frame.
 constexpr int kButtonFocusInset = 3;
 
-int currentScheme = 0;
+VisualStyleScheme currentScheme = VisualStyleScheme::Off;
 
 QStyle* plainStyle() {
     return QStyleFactory::create(QStringLiteral("Fusion"));
@@ -265,13 +265,13 @@ private:
 
 } // namespace
 
-std::optional<QColor> schemeFrameColour(int scheme) {
+std::optional<QColor> schemeFrameColour(VisualStyleScheme scheme) {
     switch (scheme) {
-    case 1:
+    case VisualStyleScheme::Blue:
         return QColor(123, 158, 189);
-    case 2:
+    case VisualStyleScheme::OliveGreen:
         return QColor(164, 185, 127);
-    case 3:
+    case VisualStyleScheme::Silver:
         return QColor(198, 197, 215);
     default:
         return std::nullopt;
@@ -285,9 +285,9 @@ QColor disabledFrameColour() {
                   std::max(face.blue() - kDisabledDarkening, 0));
 }
 
-void setVisualStyle(int scheme) {
+void setVisualStyle(VisualStyleScheme scheme) {
     QApplication::setStyle(plainStyle());
-    currentScheme = 0;
+    currentScheme = VisualStyleScheme::Off;
     const std::optional<QColor> frame = schemeFrameColour(scheme);
     if (!frame)
         return;
@@ -295,7 +295,7 @@ void setVisualStyle(int scheme) {
     currentScheme = scheme;
 }
 
-int visualStyle() {
+VisualStyleScheme visualStyle() {
     return currentScheme;
 }
 

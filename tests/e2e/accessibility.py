@@ -1,12 +1,14 @@
 """What a screen reader on the AT-SPI bus finds of the running program: every control with a
 role and a name, the labels linked to the controls beside them, the colour picker's colour, the
 focus on the first tab stop, and the caption's name following the text put into 编辑框1."""
+import os
 import sys
 import time
 
 import pyatspi
 
-TITLE = "Tessivo工具V1.2 - dovrik"
+# The window title, from tools/xwin/session.sh through accessibility.sh.
+TITLE = os.environ["TESSIVO_WINDOW_TITLE"]
 START_SECONDS = 20
 CHANGE_SECONDS = 5
 

@@ -29,8 +29,5 @@ work=$(mktemp -d)
 trap 'session_stop; rm -rf "$work"' EXIT
 session_start_xvfb "$work"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 session_start_program "$work" "$program"
-if ! "$python" "$here/accessibility.py"; then
-    echo "--- program output" >&2
-    cat "$work/program.log" >&2 || true
-    exit 1
-fi
+TESSIVO_WINDOW_TITLE=$SESSION_TITLE "$python" "$here/accessibility.py" ||
+    session_fail "the accessibility tree is not as expected"

@@ -85,6 +85,10 @@ int saveCaptions(const QString& folder) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     qInfo("device pixel ratio %g, logical dpi %g", qApp->devicePixelRatio(),
           screen ? screen->logicalDotsPerInchY() : 0.0);
+    QFile ratio(QDir(folder).filePath(QStringLiteral("ratio")));
+    if (!ratio.open(QIODevice::WriteOnly) ||
+        ratio.write(QByteArray::number(qApp->devicePixelRatio())) < 1)
+        return 4;
     return 0;
 }
 
@@ -103,6 +107,7 @@ private:
 
     QTemporaryDir folder_;
     QString scaleOne_;
+    QString screenAt192Dpi_; // an offscreen screen description
 };
 
 QString SaveAcrossScales::saveInProcess(const QString& name, const QStringList& environment) {
@@ -128,29 +133,40 @@ QString SaveAcrossScales::saveInProcess(const QString& name, const QStringList& 
     return out;
 }
 
+// The offscreen platform's screen with a logical resolution of 192 dots per inch, as a desktop
+// set to twice the usual size has it.
+const char* const kScreenAt192Dpi = R"({"screens": [{"name": "offscreen", "x": 0, "y": 0,
+    "width": 1600, "height": 1600, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}]})";
+
 void SaveAcrossScales::initTestCase() {
     QVERIFY(folder_.isValid());
+    screenAt192Dpi_ = folder_.filePath(QStringLiteral("screen-192dpi.json"));
+    testsupport::putFile(screenAt192Dpi_, QByteArray(kScreenAt192Dpi));
     scaleOne_ = saveInProcess(QStringLiteral("scale-1"), {QStringLiteral("QT_SCALE_FACTOR=1")});
     QVERIFY(!scaleOne_.isEmpty());
 }
 
 void SaveAcrossScales::sameFileAtEveryScale_data() {
     QTest::addColumn<QStringList>("environment");
-    QTest::newRow("QT_SCALE_FACTOR=1.25") << QStringList{"QT_SCALE_FACTOR=1.25"};
-    QTest::newRow("QT_SCALE_FACTOR=1.5") << QStringList{"QT_SCALE_FACTOR=1.5"};
-    QTest::newRow("QT_SCALE_FACTOR=2") << QStringList{"QT_SCALE_FACTOR=2"};
-    QTest::newRow("QT_SCALE_FACTOR=3") << QStringList{"QT_SCALE_FACTOR=3"};
-    QTest::newRow("QT_SCREEN_SCALE_FACTORS=2") << QStringList{"QT_SCREEN_SCALE_FACTORS=2"};
-    QTest::newRow("QT_SCREEN_SCALE_FACTORS=1.5") << QStringList{"QT_SCREEN_SCALE_FACTORS=1.5"};
-    QTest::newRow("logical dpi 192")
-        << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=%1")
-                           .arg(QStringLiteral(TESSIVO_TEST_DATA "/screen-192dpi.json"))};
+    QTest::newRow("QT_SCALE_FACTOR=1.25") << QStringList{QStringLiteral("QT_SCALE_FACTOR=1.25")};
+    QTest::newRow("QT_SCALE_FACTOR=1.5") << QStringList{QStringLiteral("QT_SCALE_FACTOR=1.5")};
+    QTest::newRow("QT_SCALE_FACTOR=2") << QStringList{QStringLiteral("QT_SCALE_FACTOR=2")};
+    QTest::newRow("QT_SCALE_FACTOR=3") << QStringList{QStringLiteral("QT_SCALE_FACTOR=3")};
+    QTest::newRow("QT_SCREEN_SCALE_FACTORS=2")
+        << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=2")};
+    QTest::newRow("QT_SCREEN_SCALE_FACTORS=1.5")
+        << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=1.5")};
+    QTest::newRow("logical dpi 192") << QStringList{
+        QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=%1").arg(screenAt192Dpi_)};
 }
 
 void SaveAcrossScales::sameFileAtEveryScale() {
     QFETCH(QStringList, environment);
     const QString scaled = saveInProcess(QString::fromLatin1(QTest::currentDataTag()), environment);
     QVERIFY(!scaled.isEmpty());
+    // The setting scaled the display, or nothing was tried.
+    QVERIFY(testsupport::contentOf(QDir(scaled).filePath(QStringLiteral("ratio"))).toDouble() >
+            1.0);
     QStringList differing;
     for (const Caption& caption : kCaptions) {
         const QString file = QString::fromUtf8(caption.name) + ".bmp";

@@ -13,9 +13,7 @@ Q_DECLARE_METATYPE(QAccessible::Role)
 
 namespace {
 
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using testsupport::utf8;
 
 QAccessible::Role roleOf(ui::Kind kind) {
     switch (kind) {
@@ -131,9 +129,7 @@ private slots:
     void inputMethodCommitReachesTheCaption();
 
 private:
-    QWidget* control(const QString& name) const {
-        return window_->window->findChild<QWidget*>(name);
-    }
+    QWidget* control(const QString& name) const { return testsupport::control(*window_, name); }
     std::unique_ptr<ui::MainWindow> window_;
 };
 
