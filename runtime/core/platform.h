@@ -1,6 +1,7 @@
 #pragma once
 // What differs between operating systems. One source file per platform implements it; CMake
 // picks the file.
+#include <QFont>
 #include <QString>
 
 namespace rt::platform {
@@ -14,5 +15,10 @@ void resetFloatingPointState();
 // Whether the program's face names (宋体, 黑体, Arial, ...) need mapping to installed fonts; on
 // Windows they are the system's own.
 bool mapsFontFaces();
+
+// The hinting the system gives the face at that pixel size on a display of scale factor 1.
+// Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly
+// draws the same glyphs at every scale.
+QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize);
 
 } // namespace rt::platform

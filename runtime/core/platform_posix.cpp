@@ -2,6 +2,8 @@
 
 #include <cfenv>
 
+#include <fontconfig/fontconfig.h>
+
 #include <QFileInfo>
 
 namespace rt::platform {
@@ -22,6 +24,37 @@ void resetFloatingPointState() {
 
 bool mapsFontFaces() {
     return true;
+}
+
+// What Qt's fontconfig font engines take at scale 1: the matched pattern's hint style, full
+// hinting when it has none.
+QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize) {
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return QFont::PreferFullHinting;
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    if (pixelSize > 0)
+        FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    int style = FC_HINT_FULL;
+    if (match != nullptr) {
+        if (FcPatternGetInteger(match, FC_HINT_STYLE, 0, &style) != FcResultMatch)
+            style = FC_HINT_FULL;
+        FcPatternDestroy(match);
+    }
+    switch (style) {
+    case FC_HINT_NONE:
+        return QFont::PreferNoHinting;
+    case FC_HINT_SLIGHT:
+        return QFont::PreferVerticalHinting;
+    default: // Qt has no preference for medium hinting
+        return QFont::PreferFullHinting;
+    }
 }
 
 } // namespace rt::platform

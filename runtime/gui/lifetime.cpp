@@ -11,6 +11,7 @@
 #include <QTranslator>
 
 #include "runtime/core/files.h"
+#include "runtime/core/picture_limits.h"
 #include "runtime/core/platform.h"
 #include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
@@ -59,7 +60,9 @@ void setUpApplicationLook(QApplication& application) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installPlatformTranslation(application);
     installFontSubstitutions();
-    QApplication::setFont(defaultInterfaceFont());
+    // Controls draw at the resolution of the display they are on; one font serves them all, so
+    // the strikes only where no display is scaled.
+    QApplication::setFont(drawnFont(defaultInterfaceFont(), application.devicePixelRatio()));
     installAccessibility();
 }
 
@@ -75,6 +78,7 @@ void Lifetime::StartGuard::release() {
 Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
     startGuard_.release();
     QApplication::setQuitOnLastWindowClosed(false);
+    pictures::setQtReaderLimit();
 }
 
 Lifetime::~Lifetime() = default;
