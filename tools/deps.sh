@@ -9,6 +9,10 @@ TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 # python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus;
 # x11-utils (xprop): the saves under a 192-DPI X resource.
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils"
+# Cross-building for Windows (tools/windows) and running the result and its tests under wine.
+TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  nasm dpkg-dev wine wine64 xvfb xauth imagemagick qt6-translations-l10n
+  fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei xfonts-wqy fonts-liberation2 fonts-dejavu-core"
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
 
 tessivo_need() {

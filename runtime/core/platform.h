@@ -1,9 +1,6 @@
 #pragma once
 // What differs between operating systems. One source file per platform implements it; CMake
 // picks the file.
-#include <string>
-#include <string_view>
-
 #include <QFont>
 #include <QString>
 
@@ -15,9 +12,9 @@ QString executablePath();
 char directorySeparator();
 // Rounding to nearest, every floating-point exception masked.
 void resetFloatingPointState();
-
-std::string encodeGb18030(QStringView text);
-QString decodeGb18030(std::string_view bytes);
+// Whether the program's face names (宋体, 黑体, Arial, ...) need mapping to installed fonts; on
+// Windows they are the system's own.
+bool mapsFontFaces();
 
 // The hinting the system gives the face at that pixel size on a display of scale factor 1.
 // Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly

@@ -5,14 +5,16 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace rt::platform {
 
-QString executablePath() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); }
+QString executablePath() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
 
-char directorySeparator() { return '/'; }
+char directorySeparator() {
+    return '/';
+}
 
 void resetFloatingPointState() {
     std::fesetround(FE_TONEAREST);
@@ -20,16 +22,8 @@ void resetFloatingPointState() {
     std::feholdexcept(&env); // clears the flags and leaves every exception non-stop
 }
 
-// Debian's Qt is built with ICU, which knows GB18030.
-std::string encodeGb18030(QStringView text) {
-    QStringEncoder encoder("GB18030");
-    const QByteArray bytes = encoder.encode(text);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-QString decodeGb18030(std::string_view bytes) {
-    QStringDecoder decoder("GB18030");
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+bool mapsFontFaces() {
+    return true;
 }
 
 // What Qt's fontconfig font engines take at scale 1: the matched pattern's hint style, full

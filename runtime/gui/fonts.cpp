@@ -5,6 +5,8 @@
 
 #include <QFontDatabase>
 
+#include "runtime/core/platform.h"
+
 namespace rt::gui {
 
 namespace {
@@ -67,6 +69,9 @@ bool isStrikeFace(const QString& family) {
 } // namespace
 
 void installFontSubstitutions() {
+    if (!platform::mapsFontFaces()) {
+        return;
+    }
     for (const FaceMapping& mapping : kFaceMappings) {
         QStringList installed;
         for (const char* family : mapping.installed) {
@@ -90,7 +95,8 @@ QFont defaultInterfaceFont() {
 QFont drawnFont(const QFont& font, qreal devicePixelRatio) {
     QFont drawn = outlineFont(font);
     QStringList families = drawn.families();
-    const FaceMapping* mapping = families.isEmpty() ? nullptr : mappingOf(families.first());
+    const FaceMapping* mapping =
+        families.isEmpty() || !platform::mapsFontFaces() ? nullptr : mappingOf(families.first());
     // A strike scaled by the display would be blocky, and bitmaps do not slant.
     const bool strikes =
         mapping != nullptr && mapping->strikes != nullptr &&
@@ -123,7 +129,7 @@ void selectFace(QFont& font, const QString& faceName) {
         families << interfaceFace;
     }
     font.setFamilies(families);
-    const FaceMapping* mapping = mappingOf(faceName);
+    const FaceMapping* mapping = platform::mapsFontFaces() ? mappingOf(faceName) : nullptr;
     if (mapping != nullptr && mapping->heavyOnly && font.weight() < QFont::Black) {
         font.setWeight(QFont::Black);
     }

@@ -7,7 +7,8 @@
 namespace rt::gui {
 
 // Maps the program's face names (宋体, 黑体, Arial, impact, ...) to installed fonts with real
-// glyphs. Called once at start, before any widget exists.
+// glyphs where the system lacks them (not on Windows). Called once at start, before any widget
+// exists.
 void installFontSubstitutions();
 // The platform's default font for dialog and control text: 宋体 at a 12-pixel em height, as the
 // default GUI font of Chinese Windows is 9 points at 96 DPI.

@@ -38,6 +38,7 @@ private:
     Synthesiser() = default;
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
+    void* systemOut_ = nullptr; // where the system synthesises itself (Windows: the MIDI mapper)
 };
 
 // Keeps FluidSynth from printing: sound trouble is silence, never a message.

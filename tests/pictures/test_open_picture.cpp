@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -105,7 +106,7 @@ void TestOpenPicture::sizeRule() {
     QFETCH(QSize, windowSize);
     const QString path = writeJpeg(QStringLiteral("picture.jpg"), picture);
     QVERIFY(openThroughDialog(path));
-    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(path));
     verifyShown(picture, windowSize);
     // The canvas shows the picture itself, at its own size.
     const rt::pictures::Picture& shown = window_->画板1->backgroundPicture();
@@ -126,7 +127,7 @@ void TestOpenPicture::namesOfAnyCharacters() {
     QFETCH(QString, name);
     const QString path = writeJpeg(name, QSize(320, 290));
     QVERIFY(openThroughDialog(path));
-    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(path));
     verifyShown(QSize(320, 290), QSize(474, 515));
 }
 
@@ -144,7 +145,7 @@ void TestOpenPicture::fileThatIsNoPicture() {
     QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("before.jpg"), QSize(600, 400))));
     const QString path = writeFile(QStringLiteral("broken.jpg"), content);
     QVERIFY(openThroughDialog(path));
-    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(path));
     verifyShown(QSize(0, 0), kFailureWindowSize);
     QVERIFY(!window_->画板1->backgroundPicture());
 }
@@ -195,19 +196,19 @@ void TestOpenPicture::cancelAfterAnOpenChangesNothing() {
     QTest::mouseClick(window_->按钮1, Qt::LeftButton);
     QVERIFY(*answered);
 
-    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(path));
     verifyShown(QSize(500, 300), QSize(540, 525));
     QCOMPARE(window_->画板1->backgroundPicture(), before);
     QCOMPARE(window_->window->frameGeometry().topLeft(), place);
     // The dialog keeps the last confirmed path for next time.
-    QCOMPARE(window_->通用对话框1->fileName().toQString(), path);
+    QCOMPARE(window_->通用对话框1->fileName().toQString(), QDir::toNativeSeparators(path));
 }
 
 void TestOpenPicture::secondOpenReplacesTheTexts() {
     QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("first.jpg"), QSize(800, 600))));
     const QString second = writeJpeg(QStringLiteral("second.jpg"), QSize(480, 320));
     QVERIFY(openThroughDialog(second));
-    QCOMPARE(text(editing::storedPictureTexts().fileName), second);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(second));
     verifyShown(QSize(480, 320), QSize(520, 545));
     QCOMPARE(window_->画板1->backgroundPicture()->size(), QSize(480, 320));
 }

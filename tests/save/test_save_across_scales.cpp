@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -124,6 +125,7 @@ QString SaveAcrossScales::saveInProcess(const QString& name, const QStringList& 
         env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setWorkingDirectory(folder_.path());
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kSaveOption), out});
     if (!child.waitForFinished(240000) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0) {
@@ -156,8 +158,11 @@ void SaveAcrossScales::sameFileAtEveryScale_data() {
         << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=2")};
     QTest::newRow("QT_SCREEN_SCALE_FACTORS=1.5")
         << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=1.5")};
+    // Named relative to the child's folder: a Windows path's drive colon would split Qt's list
+    // of platform options.
     QTest::newRow("logical dpi 192") << QStringList{
-        QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=%1").arg(screenAt192Dpi_)};
+        QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=%1")
+            .arg(QFileInfo(screenAt192Dpi_).fileName())};
 }
 
 void SaveAcrossScales::sameFileAtEveryScale() {

@@ -13,7 +13,7 @@
 
 #include "tests/support/file_checks.h"
 
-#include "tests/support/file_size_limit.h"
+#include "tests/support/file_faults.h"
 #include <QTimer>
 
 #include "editing/open_picture.h"
@@ -93,6 +93,7 @@ private slots:
     void decliningReplaceReturnsToDialog();
     void sizeBoxesChangeNothing();
     void failingWriteKeepsOldFileAndTells();
+    void heldFileKeepsOldFileAndTells();
     void snapshotWithoutPixelsKeepsOldFileAndTells();
 
 private:
@@ -372,10 +373,12 @@ void TestSavePicture::sizeBoxesChangeNothing() {
 void TestSavePicture::failingWriteKeepsOldFileAndTells() {
     const QString path = pathOf("old.jpg");
     putFile(path, kOldContent);
-    const auto replaced = testsupport::answerNextQuestion(true);
+    testsupport::Answered replaced;
     {
         testsupport::FileSizeLimit limit(4096);
-        QVERIFY(limit.active());
+        if (!limit.active())
+            QSKIP("this system cannot make a write fail part-way (no per-process file size limit)");
+        replaced = testsupport::answerNextQuestion(true);
         saveAs(path);
     }
     QVERIFY(*replaced);
@@ -386,6 +389,28 @@ void TestSavePicture::failingWriteKeepsOldFileAndTells() {
     QVERIFY2(text.startsWith(utf8("无法保存图片到：") + QDir::toNativeSeparators(path) + '\n'),
              qPrintable(text));
     QVERIFY2(text.contains(utf8("写入文件时出错")), qPrintable(text));
+    QVERIFY2(text.contains(utf8("原有的文件没有改变")), qPrintable(text));
+}
+
+// Windows' form: another program holds the file open without sharing.
+void TestSavePicture::heldFileKeepsOldFileAndTells() {
+    const QString path = pathOf("old.jpg");
+    putFile(path, kOldContent);
+    testsupport::Answered replaced;
+    {
+        testsupport::ExclusiveHold hold(path);
+        if (!hold.active())
+            QSKIP("nothing on this system holds a file against being replaced");
+        replaced = testsupport::answerNextQuestion(true);
+        saveAs(path);
+    }
+    QVERIFY(*replaced);
+    QCOMPARE(contentOf(path), kOldContent);
+    QCOMPARE(entriesOf(folder_->path()), QStringList{QStringLiteral("old.jpg")});
+    const QString text = warnings_->texts.value(0);
+    QVERIFY2(text.startsWith(utf8("无法保存图片到：") + QDir::toNativeSeparators(path) + '\n'),
+             qPrintable(text));
+    QVERIFY2(text.contains(utf8("无法替换原有的文件")), qPrintable(text));
     QVERIFY2(text.contains(utf8("原有的文件没有改变")), qPrintable(text));
 }
 
