@@ -6,13 +6,14 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QThread>
 #include <QTimer>
-#include <fluidsynth.h>
 #ifdef TESSIVO_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
 
+#include "runtime/sound/fluidsynth_functions.h"
 #include "runtime/sound/soundfont.h"
 
 namespace rt::sound {
@@ -27,13 +28,19 @@ constexpr const char* kDrivers[] = {"pulseaudio", "alsa"};
 constexpr int kPeriodFrames = 1024;
 
 #ifdef TESSIVO_HAVE_ALSA
+constexpr int kAlsaSoVersion = 2;
+
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 #endif
 
-// ALSA writes its own complaints to the standard error output when no card answers.
+// ALSA writes its own complaints to the standard error output when no card answers. FluidSynth
+// has already loaded the library; looked up, it stays out of the program's start like FluidSynth.
 void silenceAlsaLog() {
 #ifdef TESSIVO_HAVE_ALSA
-    snd_lib_error_set_handler(&ignoreAlsaMessage);
+    QLibrary alsa(QStringLiteral("asound"), kAlsaSoVersion);
+    using SetHandler = decltype(&::snd_lib_error_set_handler);
+    if (auto setHandler = reinterpret_cast<SetHandler>(alsa.resolve("snd_lib_error_set_handler")))
+        setHandler(&ignoreAlsaMessage);
 #endif
 }
 
@@ -61,19 +68,22 @@ struct AudioOutput::State {
 };
 
 void AudioOutput::State::start() {
+    const FluidSynthFunctions* f = fluidSynth();
+    if (!f)
+        return;
     silenceSynthesiserLog();
     silenceAlsaLog();
     synth = Synthesiser::create(findSoundFont());
-    driverSettings = new_fluid_settings();
+    driverSettings = f->newSettings();
     if (!driverSettings)
         return;
-    fluid_settings_setnum(driverSettings, "synth.sample-rate", kOutputRate);
-    fluid_settings_setint(driverSettings, "audio.period-size", kPeriodFrames);
-    fluid_settings_setint(driverSettings, "audio.periods", 4);
-    fluid_settings_setstr(driverSettings, "audio.pulseaudio.media-role", "music");
+    f->setNumber(driverSettings, "synth.sample-rate", kOutputRate);
+    f->setInteger(driverSettings, "audio.period-size", kPeriodFrames);
+    f->setInteger(driverSettings, "audio.periods", 4);
+    f->setString(driverSettings, "audio.pulseaudio.media-role", "music");
     for (const char* name : kDrivers) {
-        fluid_settings_setstr(driverSettings, "audio.driver", name);
-        driver = new_fluid_audio_driver2(driverSettings, &State::callback, this);
+        f->setString(driverSettings, "audio.driver", name);
+        driver = f->newAudioDriver(driverSettings, &State::callback, this);
         if (driver)
             break;
     }
@@ -178,11 +188,12 @@ void AudioOutput::shutdown() {
     }
     if (starter.joinable())
         starter.join();
+    // Both exist only once the library has been loaded.
     if (state_->driver)
-        delete_fluid_audio_driver(state_->driver); // no callback runs after this
+        fluidSynth()->deleteAudioDriver(state_->driver); // no callback runs after this
     state_->driver = nullptr;
     if (state_->driverSettings)
-        delete_fluid_settings(state_->driverSettings);
+        fluidSynth()->deleteSettings(state_->driverSettings);
     state_->driverSettings = nullptr;
     state_->playing.reset();
     state_->pending.reset();
