@@ -1,7 +1,8 @@
 // Time from process start to the main window mapped, for the real program against the least Qt
 // Widgets window, both started in turn on one private Xvfb; then the same held to two cores,
 // and the program's CPU time over ten idle seconds with the tune playing into a PulseAudio null
-// sink and with no audio device at all.
+// sink and with no audio device at all. --program PATH times another build of the program,
+// --no-idle skips the idle figures.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -295,9 +296,13 @@ BENCHMARK_CAPTURE(startup, two_cores, true)
 
 int main(int argc, char** argv) {
     bool withIdle = true;
-    for (int index = 1; index < argc; ++index)
+    std::string programPath = TESSIVO_PROGRAM;
+    for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "--no-idle") == 0)
             withIdle = false;
+        else if (std::strcmp(argv[index], "--program") == 0 && index + 1 < argc)
+            programPath = argv[++index];
+    }
     char pattern[] = "/tmp/tessivo-startup-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;
