@@ -2,11 +2,11 @@
 # As root they are installed; otherwise the exact command is printed and the script stops.
 
 TESSIVO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-  libjpeg62-turbo-dev libfluidsynth-dev libasound2-dev libx11-dev"
+  libjpeg62-turbo-dev libfluidsynth-dev libasound2-dev libx11-dev libfontconfig-dev"
 TESSIVO_RUN_PACKAGES="timgm6mb-soundfont qt6-translations-l10n fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei
   fonts-liberation2 fonts-dejavu-core fontconfig"
 TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
-TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox"
+TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox libxdamage-dev libxtst-dev libjpeg-turbo-progs"
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
 
 tessivo_need() {

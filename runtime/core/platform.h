@@ -15,6 +15,10 @@ char directorySeparator();
 // Rounding to nearest, every floating-point exception masked.
 void resetFloatingPointState();
 
+// Starts reading the system's font configuration on a thread of its own where the system's
+// fonts are found that way, so the first text laid out need not wait for it; else nothing.
+void startFontConfigurationWarmUp();
+
 std::string encodeGb18030(QStringView text);
 QString decodeGb18030(std::string_view bytes);
 

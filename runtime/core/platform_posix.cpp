@@ -1,6 +1,9 @@
 #include "runtime/core/platform.h"
 
 #include <cfenv>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -19,6 +22,27 @@ void resetFloatingPointState() {
 }
 
 // Debian's Qt is built with ICU, which knows GB18030.
+namespace {
+
+// Joined at exit, so the process never ends in the middle of fontconfig.
+struct FontConfigurationWarmUp {
+    std::thread thread;
+    ~FontConfigurationWarmUp() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+} // namespace
+
+// Qt reads the configuration through fontconfig's default one, made once for the process: some
+// sixty files parsed and the font caches mapped, while the GUI thread starts Qt and the window.
+void startFontConfigurationWarmUp() {
+    static FontConfigurationWarmUp warmUp;
+    if (!warmUp.thread.joinable())
+        warmUp.thread = std::thread([] { FcInit(); });
+}
+
 std::string encodeGb18030(QStringView text) {
     QStringEncoder encoder("GB18030");
     const QByteArray bytes = encoder.encode(text);

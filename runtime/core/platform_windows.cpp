@@ -32,6 +32,9 @@ void resetFloatingPointState() {
 }
 
 // Qt's Windows builds come without ICU; the system converter knows GB18030.
+// Qt asks Windows for its fonts; there is no configuration to read ahead.
+void startFontConfigurationWarmUp() {}
+
 std::string encodeGb18030(QStringView text) {
     if (text.isEmpty())
         return {};
