@@ -1,14 +1,18 @@
 #include "runtime/sound/audio_output.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #ifdef TESSIVO_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
@@ -145,9 +149,53 @@ AudioOutput::Token AudioOutput::play(std::unique_ptr<Playback> playback) {
     return token;
 }
 
+namespace {
+
+// Holds a start back until the GUI thread has drawn every window it is showing: the SoundFont
+// and the device are wanted right after the first paint, not during it.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QCoreApplication* application, std::function<void()> start)
+        : QObject(application), start_(std::move(start)) {
+        application->installEventFilter(this);
+        // A window that is never drawn (minimised, or a platform without one) delays no tune.
+        QTimer::singleShot(kLongestWait, this, [this] { startNow(); });
+        check();
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // The paint runs inside the expose event's delivery: look once it is over.
+        if (event->type() == QEvent::Expose && object->isWindowType())
+            QTimer::singleShot(0, this, [this] { check(); });
+        return false;
+    }
+
+private:
+    static constexpr int kLongestWait = 1000; // ms
+
+    void check() {
+        const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+        const bool waiting = std::any_of(windows.begin(), windows.end(), [](QWindow* window) {
+            return window->isVisible() && !window->isExposed();
+        });
+        if (!waiting)
+            startNow();
+    }
+
+    void startNow() {
+        if (auto start = std::exchange(start_, nullptr))
+            start();
+        deleteLater();
+    }
+
+    std::function<void()> start_;
+};
+
+} // namespace
+
 // Opening the device and loading the SoundFont compete with the GUI thread for the CPU and the
-// libraries' locks; called from the GUI thread, they wait until its event loop runs, which is
-// once the window is shown.
+// libraries' locks; called from the GUI thread, they wait until its event loop runs and the
+// window it shows has been drawn.
 void AudioOutput::startSoon() {
     auto launch = [state = state_.get()] {
         std::lock_guard lock(state->mutex);
@@ -156,7 +204,12 @@ void AudioOutput::startSoon() {
     };
     QCoreApplication* application = QCoreApplication::instance();
     if (application && QThread::currentThread() == application->thread())
-        QTimer::singleShot(0, application, launch);
+        QTimer::singleShot(0, application, [application, launch] {
+            if (qobject_cast<QGuiApplication*>(application))
+                new AfterFirstPaint(application, launch);
+            else
+                launch();
+        });
     else
         launch();
 }
