@@ -1,6 +1,7 @@
 // Opening a 6000 × 4000 baseline JPEG through the handler's steps after the dialog, against one
-// bare libjpeg decode of the same file in the same run. Prints the time ratio and, measured in
-// child processes of their own, each one's peak memory against the picture plus the file.
+// bare libjpeg decode of the same file in the same run, also with the grown window painted into
+// its backing store. Prints the time ratios and, measured in child processes of their own, each
+// one's peak memory against the picture plus the file.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,8 @@ constexpr double kMemoryMargin = 0.10;
 
 std::string g_path;
 double g_ratio = 0;
+double g_paintRatio = 0;
+constexpr double kPaintedGoal = 1.5;
 
 // The baseline: the file read whole and decoded by libjpeg into one RGB32 buffer, nothing else.
 std::size_t bareDecode(const std::string& path) {
@@ -125,9 +128,62 @@ void BM_OpenAgainstBareInTurn(benchmark::State& state) {
     g_ratio = state.counters["ratio"];
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// The whole path a user waits for, in turn with one bare decode: the handler's steps, the
+// window's growth, and the paint of the grown window into its backing store.
+void BM_OpenAndPaintAgainstBareInTurn(benchmark::State& state) {
+    app::ProgramOptions options;
+    options.withMusic = false;
+    auto window = app::makeProgramWindow(options);
+    if (!window) {
+        state.SkipWithError("no main window");
+        return;
+    }
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    window->画板1->installEventFilter(&counter);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bare{}, open{};
+    int paints = 0;
+    for (auto _ : state) {
+        // Back to the small initial window, so each round grows it anew.
+        window->window->setOuterWidth(474);
+        window->window->setOuterHeight(500);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(bareDecode(g_path));
+        const auto middle = Clock::now();
+        openWithHandler(*window, g_path);
+        while (counter.paints == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const auto end = Clock::now();
+        bare += middle - start;
+        open += end - middle;
+        QCoreApplication::processEvents();
+        paints += counter.paints;
+    }
+    const double bareSeconds = std::chrono::duration<double>(bare).count();
+    const double openSeconds = std::chrono::duration<double>(open).count();
+    state.counters["ratio"] = bareSeconds > 0 ? openSeconds / bareSeconds : 0;
+    state.counters["canvas_paints"] = double(paints) / double(state.iterations());
+    g_paintRatio = state.counters["ratio"];
+}
+
 BENCHMARK(BM_BareLibjpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenHandler)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenAgainstBareInTurn)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_OpenAndPaintAgainstBareInTurn)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // Keeps each benchmark's mean time for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -219,6 +275,9 @@ int main(int argc, char** argv) {
         std::printf("time, one after the other: open handler / bare decode = %.3f\n", open / bare);
     std::printf("time, in turn: open handler / bare decode = %.3f (goal at most %.2f)\n", g_ratio,
                 kTimeGoal);
+    std::printf("time, in turn: open, grow and paint into the backing store / bare decode = %.3f "
+                "(goal at most %.2f)\n",
+                g_paintRatio, kPaintedGoal);
     std::printf("peak memory growth: bare decode %.1f MB, open handler %.1f MB; budget %.1f MB "
                 "(picture + file + %.0f %%): %s\n",
                 double(barePeak) / 1e6, double(openPeak) / 1e6, budget / 1e6, kMemoryMargin * 100,
