@@ -2,7 +2,8 @@
 // Widgets window, both started in turn on one private Xvfb; then the same held to two cores,
 // and the program's CPU time over ten idle seconds with the tune playing into a PulseAudio null
 // sink and with no audio device at all. --program PATH times another build of the program,
-// --no-idle skips the idle figures.
+// --baseline PATH compares against another program (an earlier build), --no-idle skips the idle
+// figures.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -297,11 +298,14 @@ BENCHMARK_CAPTURE(startup, two_cores, true)
 int main(int argc, char** argv) {
     bool withIdle = true;
     std::string programPath = TESSIVO_PROGRAM;
+    std::string baselinePath = TESSIVO_BARE_WINDOW;
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "--no-idle") == 0)
             withIdle = false;
         else if (std::strcmp(argv[index], "--program") == 0 && index + 1 < argc)
             programPath = argv[++index];
+        else if (std::strcmp(argv[index], "--baseline") == 0 && index + 1 < argc)
+            baselinePath = argv[++index];
     }
     char pattern[] = "/tmp/tessivo-startup-XXXXXX";
     if (!mkdtemp(pattern))
@@ -309,9 +313,9 @@ int main(int argc, char** argv) {
     g_work = pattern;
     // Copies in directories of their own: the program writes its music file beside itself.
     for (auto [from, program] :
-         {std::pair{TESSIVO_PROGRAM, &g_program}, std::pair{TESSIVO_BARE_WINDOW, &g_bare}}) {
+         {std::pair{TESSIVO_PROGRAM, &g_program}, std::pair{baselinePath.c_str(), &g_bare}}) {
         const fs::path source(from);
-        const fs::path directory = g_work / source.filename().concat(".d");
+        const fs::path directory = g_work / (program == &g_program ? "program" : "baseline");
         fs::create_directories(directory);
         program->path = directory / source.filename();
         fs::copy_file(source, program->path);
