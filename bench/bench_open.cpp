@@ -32,7 +32,6 @@ namespace {
 
 using bench::kHeight;
 using bench::kWidth;
-using bench::makeJpeg;
 constexpr double kTimeGoal = 1.25;
 constexpr double kMemoryMargin = 0.10;
 
@@ -239,9 +238,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir directory;
     g_path = QDir(directory.path()).filePath(QStringLiteral("photo.jpg")).toStdString();
-    const std::vector<unsigned char> jpeg = makeJpeg();
-    std::ofstream(g_path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    const QByteArray jpeg = bench::photoJpeg();
+    std::ofstream(g_path, std::ios::binary).write(jpeg.constData(), std::streamsize(jpeg.size()));
     const double decodedBytes = double(kWidth) * kHeight * 4;
     const double budget = (decodedBytes + double(jpeg.size())) * (1 + kMemoryMargin);
 

@@ -342,9 +342,8 @@ int main(int argc, char** argv) {
     fs::create_directories(g_program.parent_path());
     fs::copy_file(programPath, g_program);
     g_photo = g_work / "photo.jpg";
-    const std::vector<unsigned char> jpeg = bench::makeJpeg();
-    std::ofstream(g_photo, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    const QByteArray jpeg = bench::photoJpeg();
+    std::ofstream(g_photo, std::ios::binary).write(jpeg.constData(), std::streamsize(jpeg.size()));
 
     const pid_t xvfb = startXvfb();
     g_x = xvfb > 0 ? XOpenDisplay(g_display.c_str()) : nullptr;

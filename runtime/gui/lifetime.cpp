@@ -11,7 +11,9 @@
 #include <QTranslator>
 
 #include "runtime/core/files.h"
+#include "runtime/core/picture_limits.h"
 #include "runtime/core/platform.h"
+#include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
 #include "runtime/sound/audio_output.h"
@@ -59,6 +61,7 @@ void setUpApplicationLook(QApplication& application) {
     installPlatformTranslation(application);
     installFontSubstitutions();
     QApplication::setFont(defaultInterfaceFont());
+    installAccessibility();
 }
 
 Lifetime::StartGuard::StartGuard() {
@@ -75,6 +78,7 @@ void Lifetime::StartGuard::release() {
 Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
     startGuard_.release();
     QApplication::setQuitOnLastWindowClosed(false);
+    pictures::setQtReaderLimit();
 }
 
 Lifetime::~Lifetime() = default;

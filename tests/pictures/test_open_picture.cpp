@@ -42,7 +42,8 @@ private slots:
     void namesOfAnyCharacters();
     void fileThatIsNoPicture_data();
     void fileThatIsNoPicture();
-    void bmpOnlyOurReaderTakesGetsItsSizeButNoPicture();
+    void twoBitBmpShowsItsPicture();
+    void bmpRunLengthGapsShowTheBackgroundColour();
     void cancelAfterAnOpenChangesNothing();
     void secondOpenReplacesTheTexts();
     void oneDecodePerOpen();
@@ -150,10 +151,40 @@ void TestOpenPicture::fileThatIsNoPicture() {
     QVERIFY(!window_->画板1->backgroundPicture());
 }
 
-void TestOpenPicture::bmpOnlyOurReaderTakesGetsItsSizeButNoPicture() {
+// Qt's reader refuses 2 bits a pixel; ours shows it, with the size the queries gave.
+void TestOpenPicture::twoBitBmpShowsItsPicture() {
     QVERIFY(openThroughDialog(writeFile(QStringLiteral("two-bit.bmp"), fixtures::bmp2Bit(9, 7))));
     verifyShown(QSize(9, 7), kFailureWindowSize);
-    QVERIFY(!window_->画板1->backgroundPicture());
+    const rt::pictures::Picture& shown = window_->画板1->backgroundPicture();
+    QVERIFY(shown);
+    // Each byte 0x1B holds the indices 0, 1, 2, 3; entry i is i × 0x555555.
+    QCOMPARE(shown->pixel(0, 0), 0xFF000000u);
+    QCOMPARE(shown->pixel(1, 0), 0xFF555555u);
+    QCOMPARE(shown->pixel(2, 6), 0xFFAAAAAAu);
+    QCOMPARE(shown->pixel(3, 6), 0xFFFFFFFFu);
+}
+
+void TestOpenPicture::bmpRunLengthGapsShowTheBackgroundColour() {
+    // Bottom row: one pixel, then a jump to the top row's last pixel.
+    const QByteArray content = fixtures::bmp({.bits = 8,
+                                              .compression = 1,
+                                              .palette = {0xFF0000FF, 0xFF00FF00},
+                                              .runLength = QByteArray("\x01\x00\x00\x02\x02\x01"
+                                                                      "\x01\x01\x00\x01",
+                                                                      10)});
+    QVERIFY(openThroughDialog(writeFile(QStringLiteral("gaps.bmp"), content)));
+    const rt::gui::Canvas& canvas = *window_->画板1;
+    QCOMPARE(canvas.size(), QSize(4, 2));
+    QImage shown(canvas.size(), QImage::Format_RGB32);
+    shown.fill(0xFFFF00FF);
+    QPainter painter(&shown);
+    canvas.render(painter, canvas.rect());
+    painter.end();
+    const QRgb background = canvas.backgroundColour().rgb();
+    QCOMPARE(shown.pixel(0, 0), background);
+    QCOMPARE(shown.pixel(3, 0), 0xFF00FF00u);
+    QCOMPARE(shown.pixel(0, 1), 0xFF0000FFu);
+    QCOMPARE(shown.pixel(1, 1), background);
 }
 
 void TestOpenPicture::cancelAfterAnOpenChangesNothing() {
