@@ -3,6 +3,9 @@
 // dialog, Return. From the Return until X Damage has reported nothing for a while: the time of
 // the window's last drawing and the area drawn, against one djpeg decode of the same file run
 // in turn with it.
+// Qt before Xlib, whose macros clash with Qt's names.
+#include "bench/photo.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,8 +30,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-
-#include "bench/photo.h"
 
 namespace {
 
