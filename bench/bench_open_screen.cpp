@@ -5,6 +5,7 @@
 // in turn with it.
 // Qt before Xlib, whose macros clash with Qt's names.
 #include "bench/photo.h"
+#include "bench/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -57,60 +58,6 @@ bool g_verbose = false;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const fs::path& directory, int keepFd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepFd)
-            close(fd);
-    if (chdir(directory.c_str()) != 0)
-        _exit(127);
-    for (const std::string& entry : environment)
-        putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-void reap(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-pid_t startXvfb() {
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    const pid_t pid = spawn({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                             "8192x8192x24", "-nolisten", "tcp"},
-                            {}, g_work, ends[1]);
-    close(ends[1]);
-    std::string number;
-    char c = 0;
-    while (read(ends[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(ends[0]);
-    if (number.empty())
-        return -1;
-    g_display = ":" + number;
-    return pid;
 }
 
 // Handles every pending event; gives the first top-level window mapped since, if any.
@@ -182,23 +129,12 @@ struct Opened {
     double windowArea = 0; // the window's area once it has grown
 };
 
-void closeWindow(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(g_x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(g_x, "WM_DELETE_WINDOW", False));
-    XSendEvent(g_x, window, False, NoEventMask, &event);
-    XFlush(g_x);
-}
-
 std::optional<Opened> openOnce() {
     const fs::path directory = g_program.parent_path();
-    const pid_t pid = spawn(
+    const pid_t pid = bench::spawn(
         {g_program.string()},
-        {"DISPLAY=" + g_display, "QT_QPA_PLATFORM=xcb", "PULSE_SERVER=unix:/nonexistent/socket"},
-        directory);
+        {{"DISPLAY=" + g_display, "QT_QPA_PLATFORM=xcb", "PULSE_SERVER=unix:/nonexistent/socket"},
+         directory});
     std::optional<Opened> result;
     const Window window = waitMapped(kTimeout);
     if (window) {
@@ -262,15 +198,16 @@ std::optional<Opened> openOnce() {
             }
             XDamageDestroy(g_x, damage);
         }
-        closeWindow(window);
+        bench::closeWindow(g_x, window);
     }
-    reap(pid, std::chrono::seconds(10));
+    bench::reap(pid, std::chrono::seconds(10));
     return result;
 }
 
 double djpegOnce() {
     const auto start = Clock::now();
-    const pid_t pid = spawn({"djpeg", "-outfile", "/dev/null", g_photo.string()}, {}, g_work);
+    const pid_t pid =
+        bench::spawn({"djpeg", "-outfile", "/dev/null", g_photo.string()}, {{}, g_work});
     waitpid(pid, nullptr, 0);
     return msSince(start);
 }
@@ -346,7 +283,7 @@ int main(int argc, char** argv) {
     const QByteArray jpeg = bench::photoJpeg();
     std::ofstream(g_photo, std::ios::binary).write(jpeg.constData(), std::streamsize(jpeg.size()));
 
-    const pid_t xvfb = startXvfb();
+    const pid_t xvfb = bench::startXvfb("8192x8192x24", g_work, g_display);
     g_x = xvfb > 0 ? XOpenDisplay(g_display.c_str()) : nullptr;
     int damageError = 0, major = 0, minor = 0, testError = 0;
     if (!g_x || !XDamageQueryExtension(g_x, &g_damageEvent, &damageError) ||
@@ -370,7 +307,7 @@ int main(int argc, char** argv) {
 
     XCloseDisplay(g_x);
     kill(xvfb, SIGTERM);
-    reap(xvfb, std::chrono::seconds(5));
+    bench::reap(xvfb, std::chrono::seconds(5));
     std::error_code ignored;
     fs::remove_all(g_work, ignored);
     for (const std::string& line : g_lines)

@@ -29,6 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/x_session.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,71 +65,6 @@ int ignoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            bool twoCores, const fs::path& directory, int keepFd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    if (twoCores) {
-        cpu_set_t cores;
-        CPU_ZERO(&cores);
-        CPU_SET(0, &cores);
-        CPU_SET(1, &cores);
-        sched_setaffinity(0, sizeof cores, &cores);
-    }
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepFd)
-            close(fd);
-    if (chdir(directory.c_str()) != 0)
-        _exit(127);
-    for (const std::string& entry : environment)
-        putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-bool waitExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
-}
-
-// Xvfb on a display of its own choosing, as the end-to-end tests start it.
-pid_t startXvfb() {
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    const std::string fd = std::to_string(ends[1]);
-    const pid_t pid =
-        spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-              false, g_work, ends[1]);
-    close(ends[1]);
-    std::string number;
-    char c = 0;
-    while (read(ends[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(ends[0]);
-    if (number.empty())
-        return -1;
-    g_display = ":" + number;
-    return pid;
-}
-
 std::optional<Started> start(const Program& program) {
     XSync(g_x, True); // earlier runs' events dropped
     std::vector<std::string> environment = program.environment;
@@ -135,8 +72,8 @@ std::optional<Started> start(const Program& program) {
     environment.push_back("QT_QPA_PLATFORM=xcb");
     const auto begin = Clock::now();
     Started started;
-    started.pid =
-        spawn({program.path.string()}, environment, program.twoCores, program.path.parent_path());
+    started.pid = bench::spawn({program.path.string()},
+                               {environment, program.path.parent_path(), program.twoCores});
     const auto end = begin + kMapTimeout;
     while (Clock::now() < end) {
         while (XPending(g_x)) {
@@ -157,18 +94,10 @@ std::optional<Started> start(const Program& program) {
     return std::nullopt;
 }
 
-// WM_DELETE_WINDOW, so the program ends as a user closes it and leaves no music file behind.
+// Closed as a user closes it, so it leaves no music file behind.
 void close(const Started& started) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = started.window;
-    event.xclient.message_type = XInternAtom(g_x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(g_x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(g_x, started.window, False, NoEventMask, &event);
-    XFlush(g_x);
-    waitExit(started.pid, kExitTimeout);
+    bench::closeWindow(g_x, started.window);
+    bench::reap(started.pid, kExitTimeout);
 }
 
 double runOnce(const Program& program) {
@@ -264,10 +193,10 @@ void idle() {
     fs::create_directories(pulse);
     const std::string socket = (pulse / "native").string();
     const pid_t server =
-        spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-               "--load=module-null-sink sink_name=cap",
-               "--load=module-native-protocol-unix socket=" + socket},
-              {"PULSE_RUNTIME_PATH=" + pulse.string(), "HOME=" + pulse.string()}, false, pulse);
+        bench::spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                      "--load=module-null-sink sink_name=cap",
+                      "--load=module-native-protocol-unix socket=" + socket},
+                     {{"PULSE_RUNTIME_PATH=" + pulse.string(), "HOME=" + pulse.string()}, pulse});
     for (int waited = 0; waited < 100 && !fs::exists(socket); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (server > 0 && fs::exists(socket)) {
@@ -280,7 +209,7 @@ void idle() {
     g_lines.push_back(line);
     if (server > 0) {
         kill(server, SIGTERM);
-        waitExit(server, std::chrono::seconds(5));
+        bench::reap(server, std::chrono::seconds(5));
     }
 }
 
@@ -320,7 +249,7 @@ int main(int argc, char** argv) {
         program->path = directory / source.filename();
         fs::copy_file(source, program->path);
     }
-    const pid_t xvfb = startXvfb();
+    const pid_t xvfb = bench::startXvfb("1280x1024x24", g_work, g_display);
     g_x = xvfb > 0 ? XOpenDisplay(g_display.c_str()) : nullptr;
     if (!g_x) {
         std::fprintf(stderr, "no Xvfb\n");
@@ -337,7 +266,7 @@ int main(int argc, char** argv) {
 
     XCloseDisplay(g_x);
     kill(xvfb, SIGTERM);
-    waitExit(xvfb, std::chrono::seconds(5));
+    bench::reap(xvfb, std::chrono::seconds(5));
     std::error_code ignored;
     fs::remove_all(g_work, ignored);
     for (const std::string& line : g_lines)
