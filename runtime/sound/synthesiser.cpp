@@ -19,31 +19,33 @@ template <class Function> bool resolve(QLibrary& library, Function& function, co
 }
 
 FluidSynthFunctions* loadFluidSynth() {
-    static QLibrary library(QStringLiteral("fluidsynth"), kFluidSynthSoVersion);
-    if (!library.load())
+    // Never destroyed: a sound thread may still be starting while the process exits.
+    static QLibrary* const library =
+        new QLibrary(QStringLiteral("fluidsynth"), kFluidSynthSoVersion);
+    if (!library->load())
         return nullptr;
     static FluidSynthFunctions f;
-    const bool complete = resolve(library, f.setLogFunction, "fluid_set_log_function") &&
-                          resolve(library, f.newSettings, "new_fluid_settings") &&
-                          resolve(library, f.deleteSettings, "delete_fluid_settings") &&
-                          resolve(library, f.setNumber, "fluid_settings_setnum") &&
-                          resolve(library, f.setInteger, "fluid_settings_setint") &&
-                          resolve(library, f.setString, "fluid_settings_setstr") &&
-                          resolve(library, f.newSynth, "new_fluid_synth") &&
-                          resolve(library, f.deleteSynth, "delete_fluid_synth") &&
-                          resolve(library, f.loadSoundFont, "fluid_synth_sfload") &&
-                          resolve(library, f.noteOn, "fluid_synth_noteon") &&
-                          resolve(library, f.noteOff, "fluid_synth_noteoff") &&
-                          resolve(library, f.keyPressure, "fluid_synth_key_pressure") &&
-                          resolve(library, f.controlChange, "fluid_synth_cc") &&
-                          resolve(library, f.programChange, "fluid_synth_program_change") &&
-                          resolve(library, f.channelPressure, "fluid_synth_channel_pressure") &&
-                          resolve(library, f.pitchBend, "fluid_synth_pitch_bend") &&
-                          resolve(library, f.allSoundsOff, "fluid_synth_all_sounds_off") &&
-                          resolve(library, f.systemReset, "fluid_synth_system_reset") &&
-                          resolve(library, f.writeFloat, "fluid_synth_write_float") &&
-                          resolve(library, f.newAudioDriver, "new_fluid_audio_driver2") &&
-                          resolve(library, f.deleteAudioDriver, "delete_fluid_audio_driver");
+    const bool complete = resolve(*library, f.setLogFunction, "fluid_set_log_function") &&
+                          resolve(*library, f.newSettings, "new_fluid_settings") &&
+                          resolve(*library, f.deleteSettings, "delete_fluid_settings") &&
+                          resolve(*library, f.setNumber, "fluid_settings_setnum") &&
+                          resolve(*library, f.setInteger, "fluid_settings_setint") &&
+                          resolve(*library, f.setString, "fluid_settings_setstr") &&
+                          resolve(*library, f.newSynth, "new_fluid_synth") &&
+                          resolve(*library, f.deleteSynth, "delete_fluid_synth") &&
+                          resolve(*library, f.loadSoundFont, "fluid_synth_sfload") &&
+                          resolve(*library, f.noteOn, "fluid_synth_noteon") &&
+                          resolve(*library, f.noteOff, "fluid_synth_noteoff") &&
+                          resolve(*library, f.keyPressure, "fluid_synth_key_pressure") &&
+                          resolve(*library, f.controlChange, "fluid_synth_cc") &&
+                          resolve(*library, f.programChange, "fluid_synth_program_change") &&
+                          resolve(*library, f.channelPressure, "fluid_synth_channel_pressure") &&
+                          resolve(*library, f.pitchBend, "fluid_synth_pitch_bend") &&
+                          resolve(*library, f.allSoundsOff, "fluid_synth_all_sounds_off") &&
+                          resolve(*library, f.systemReset, "fluid_synth_system_reset") &&
+                          resolve(*library, f.writeFloat, "fluid_synth_write_float") &&
+                          resolve(*library, f.newAudioDriver, "new_fluid_audio_driver2") &&
+                          resolve(*library, f.deleteAudioDriver, "delete_fluid_audio_driver");
     return complete ? &f : nullptr;
 }
 
@@ -51,9 +53,9 @@ FluidSynthFunctions* loadFluidSynth() {
 // workers then spin on every core while the window is being drawn. One thread loads a small
 // SoundFont quickly enough; the setting holds for teams started from the calling thread only.
 void loadOnThisThreadAlone() {
-    static QLibrary openMp(QStringLiteral("gomp"), kGompSoVersion);
+    static QLibrary* const openMp = new QLibrary(QStringLiteral("gomp"), kGompSoVersion);
     using SetThreads = void (*)(int);
-    if (auto setThreads = reinterpret_cast<SetThreads>(openMp.resolve("omp_set_num_threads")))
+    if (auto setThreads = reinterpret_cast<SetThreads>(openMp->resolve("omp_set_num_threads")))
         setThreads(1);
 }
 
