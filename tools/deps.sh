@@ -4,13 +4,13 @@
 TESSIVO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libfluidsynth-dev libasound2-dev libx11-dev libfontconfig-dev"
 TESSIVO_RUN_PACKAGES="timgm6mb-soundfont qt6-translations-l10n fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei
-  fonts-liberation2 fonts-dejavu-core fontconfig"
+  fonts-liberation2 fonts-dejavu-core fontconfig xfonts-wqy"
 TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
-# python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus.
-# libxdamage-dev, libxtst-dev, libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb
-# and times djpeg beside it.
-TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon libxdamage-dev
-  libxtst-dev libjpeg-turbo-progs"
+# python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus;
+# x11-utils (xprop): the saves under a 192-DPI X resource; libxdamage-dev, libxtst-dev and
+# libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it.
+TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils
+  libxdamage-dev libxtst-dev libjpeg-turbo-progs"
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
 
 tessivo_need() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include <QFont>
 #include <QString>
 
 namespace rt::platform {
@@ -21,5 +22,10 @@ void startFontConfigurationWarmUp();
 
 std::string encodeGb18030(QStringView text);
 QString decodeGb18030(std::string_view bytes);
+
+// The hinting the system gives the face at that pixel size on a display of scale factor 1.
+// Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly
+// draws the same glyphs at every scale.
+QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize);
 
 } // namespace rt::platform

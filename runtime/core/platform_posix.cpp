@@ -5,6 +5,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -52,6 +54,37 @@ std::string encodeGb18030(QStringView text) {
 QString decodeGb18030(std::string_view bytes) {
     QStringDecoder decoder("GB18030");
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// What Qt's fontconfig font engines take at scale 1: the matched pattern's hint style, full
+// hinting when it has none.
+QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize) {
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return QFont::PreferFullHinting;
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    if (pixelSize > 0)
+        FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    int style = FC_HINT_FULL;
+    if (match != nullptr) {
+        if (FcPatternGetInteger(match, FC_HINT_STYLE, 0, &style) != FcResultMatch)
+            style = FC_HINT_FULL;
+        FcPatternDestroy(match);
+    }
+    switch (style) {
+    case FC_HINT_NONE:
+        return QFont::PreferNoHinting;
+    case FC_HINT_SLIGHT:
+        return QFont::PreferVerticalHinting;
+    default: // Qt has no preference for medium hinting
+        return QFont::PreferFullHinting;
+    }
 }
 
 } // namespace rt::platform

@@ -58,4 +58,10 @@ QString decodeGb18030(std::string_view bytes) {
     return QString::fromStdWString(out);
 }
 
+// Qt draws with GDI, which hints fully, unless a display is scaled or another hinting is asked
+// for: then with DirectWrite.
+QFont::HintingPreference unscaledHinting(const QString&, int) {
+    return QFont::PreferFullHinting;
+}
+
 } // namespace rt::platform

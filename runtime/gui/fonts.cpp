@@ -1,6 +1,9 @@
 #include "runtime/gui/fonts.h"
 
+#include <algorithm>
 #include <array>
+
+#include <QFontDatabase>
 
 namespace rt::gui {
 
@@ -13,18 +16,23 @@ constexpr int kDefaultInterfaceEmHeight = 12;
 constexpr const char* kSong = "AR PL UMing CN";
 constexpr const char* kKai = "AR PL UKai CN";
 constexpr const char* kHei = "WenQuanYi Zen Hei";
+// Song drawn from bitmaps, one pixel per stroke, as Windows draws 宋体 from its own strikes.
+constexpr const char* kSongStrikes = "WenQuanYi Bitmap Song";
+// The pixel sizes xfonts-wqy has strikes for: 9, 10, 10.5, 11 and 12 points.
+constexpr std::array kStrikeSizes{12, 13, 14, 15, 16};
 
 struct FaceMapping {
     const char* face; // as the program names it, UTF-8
     std::array<const char*, 2> installed;
     bool heavyOnly;
+    const char* strikes = nullptr; // a bitmap face drawn instead at kStrikeSizes
 };
 
 const FaceMapping kFaceMappings[] = {
-    {"宋体", {kSong, kHei}, false},
-    {"SimSun", {kSong, kHei}, false},
-    {"新宋体", {kSong, kHei}, false},
-    {"NSimSun", {kSong, kHei}, false},
+    {"宋体", {kSong, kHei}, false, kSongStrikes},
+    {"SimSun", {kSong, kHei}, false, kSongStrikes},
+    {"新宋体", {kSong, kHei}, false, kSongStrikes},
+    {"NSimSun", {kSong, kHei}, false, kSongStrikes},
     {"楷体_GB2312", {kKai, kSong}, false},
     {"KaiTi_GB2312", {kKai, kSong}, false},
     {"楷体", {kKai, kSong}, false},
@@ -52,6 +60,10 @@ const FaceMapping* mappingOf(const QString& faceName) {
     return nullptr;
 }
 
+bool isStrikeFace(const QString& family) {
+    return family.compare(QString::fromUtf8(kSongStrikes), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 void installFontSubstitutions() {
@@ -73,6 +85,35 @@ QFont defaultInterfaceFont() {
     // screen and into a saved picture cannot differ.
     font.setStyleStrategy(QFont::NoSubpixelAntialias);
     return font;
+}
+
+QFont drawnFont(const QFont& font, qreal devicePixelRatio) {
+    QFont drawn = outlineFont(font);
+    QStringList families = drawn.families();
+    const FaceMapping* mapping = families.isEmpty() ? nullptr : mappingOf(families.first());
+    // A strike scaled by the display would be blocky, and bitmaps do not slant.
+    const bool strikes =
+        mapping != nullptr && mapping->strikes != nullptr &&
+        QFontDatabase::hasFamily(QString::fromUtf8(mapping->strikes)) && devicePixelRatio == 1.0 &&
+        !font.italic() &&
+        std::find(kStrikeSizes.begin(), kStrikeSizes.end(), font.pixelSize()) != kStrikeSizes.end();
+    if (strikes)
+        families.prepend(QString::fromUtf8(mapping->strikes));
+    drawn.setFamilies(families);
+    return drawn;
+}
+
+QFont outlineFont(const QFont& font) {
+    QFont outline = font;
+    QStringList families = font.families();
+    while (!families.isEmpty() && isStrikeFace(families.first()))
+        families.removeFirst();
+    outline.setFamilies(families);
+    return outline;
+}
+
+bool drawsFromStrikes(const QFont& font) {
+    return !font.families().isEmpty() && isStrikeFace(font.families().first());
 }
 
 void selectFace(QFont& font, const QString& faceName) {

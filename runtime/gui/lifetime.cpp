@@ -60,7 +60,9 @@ void setUpApplicationLook(QApplication& application) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installPlatformTranslation(application);
     installFontSubstitutions();
-    QApplication::setFont(defaultInterfaceFont());
+    // Controls draw at the resolution of the display they are on; one font serves them all, so
+    // the strikes only where no display is scaled.
+    QApplication::setFont(drawnFont(defaultInterfaceFont(), application.devicePixelRatio()));
     installAccessibility();
 }
 

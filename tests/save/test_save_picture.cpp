@@ -194,6 +194,11 @@ void TestSavePicture::savedAsShown_data() {
                                << "" << 0u;
     QTest::newRow("colour") << stay << stay << none << ""
                             << "" << quint32(0x0066FF); // orange
+    // The default face, 宋体, at 13 and 12 pixels draws from bitmap strikes, bold overstruck.
+    QTest::newRow("宋体 10 points") << stay << stay << none << ""
+                                    << "10" << 0u;
+    QTest::newRow("宋体 9 points bold") << stay << stay << QList<int>{1} << ""
+                                        << "9" << 0u;
     QTest::newRow("face and size") << stay << stay << none << "Times New Roman"
                                    << "32" << 0u;
     QTest::newRow("all of them, dragged")
