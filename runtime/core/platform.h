@@ -15,6 +15,9 @@ void resetFloatingPointState();
 // Whether the program's face names (宋体, 黑体, Arial, ...) need mapping to installed fonts; on
 // Windows they are the system's own.
 bool mapsFontFaces();
+// Starts reading the system's font configuration on a thread of its own where the system's
+// fonts are found that way, so the first text laid out need not wait for it; else nothing.
+void startFontConfigurationWarmUp();
 
 // The hinting the system gives the face at that pixel size on a display of scale factor 1.
 // Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly

@@ -1,6 +1,7 @@
 #include "runtime/core/platform.h"
 
 #include <cfenv>
+#include <thread>
 
 #include <fontconfig/fontconfig.h>
 
@@ -24,6 +25,27 @@ void resetFloatingPointState() {
 
 bool mapsFontFaces() {
     return true;
+}
+
+namespace {
+
+// Joined at exit, so the process never ends in the middle of fontconfig.
+struct FontConfigurationWarmUp {
+    std::thread thread;
+    ~FontConfigurationWarmUp() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+} // namespace
+
+// Qt reads the configuration through fontconfig's default one, made once for the process: some
+// sixty files parsed and the font caches mapped, while the GUI thread starts Qt and the window.
+void startFontConfigurationWarmUp() {
+    static FontConfigurationWarmUp warmUp;
+    if (!warmUp.thread.joinable())
+        warmUp.thread = std::thread([] { FcInit(); });
 }
 
 // What Qt's fontconfig font engines take at scale 1: the matched pattern's hint style, full

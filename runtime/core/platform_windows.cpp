@@ -37,6 +37,10 @@ bool mapsFontFaces() {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+// Qt asks Windows for its fonts; there is no configuration to read ahead.
+void startFontConfigurationWarmUp() {}
+}
+
 // Qt draws with GDI, which hints fully, unless a display is scaled or another hinting is asked
 // for: then with DirectWrite.
 QFont::HintingPreference unscaledHinting(const QString&, int) {

@@ -67,6 +67,8 @@ void setUpApplicationLook(QApplication& application) {
 }
 
 Lifetime::StartGuard::StartGuard() {
+    // Made before the application object, so the fonts are read while Qt starts.
+    platform::startFontConfigurationWarmUp();
     previous = qInstallMessageHandler(fatalStartHandler);
     chainedHandler = previous;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QDir>
@@ -48,6 +49,7 @@ private slots:
     void secondOpenReplacesTheTexts();
     void oneDecodePerOpen();
     void transparentPartsShowTheBackgroundColour();
+    void grownWindowPaintsThePictureOnce();
     void dialogOffersEveryFileFromTheLastOne();
 
 private:
@@ -222,6 +224,34 @@ void TestOpenPicture::oneDecodePerOpen() {
     QVERIFY(openThroughDialog(path));
     QCOMPARE(rt::pictures::cacheCounts().decodes - before.decodes, 1);
     verifyShown(QSize(640, 480), QSize(680, 705));
+}
+
+namespace {
+
+// Every region the canvas is asked to paint.
+class CanvasPaints : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    QList<QRegion> regions;
+};
+
+} // namespace
+
+void TestOpenPicture::grownWindowPaintsThePictureOnce() {
+    constexpr QSize kPicture(1600, 1200);
+    const QString path = writeJpeg(QStringLiteral("big.jpg"), kPicture);
+    CanvasPaints paints;
+    window_->画板1->installEventFilter(&paints);
+    QVERIFY(openThroughDialog(path));
+    QTRY_VERIFY(!paints.regions.isEmpty());
+    QTest::qWait(100);
+    // The window's growth, the canvas's new size and its picture are one paint of the picture.
+    QCOMPARE(paints.regions.size(), 1);
+    QCOMPARE(paints.regions.front(), QRegion(QRect(QPoint(0, 0), kPicture)));
 }
 
 void TestOpenPicture::transparentPartsShowTheBackgroundColour() {
