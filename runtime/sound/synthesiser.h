@@ -37,8 +37,8 @@ public:
     void render(float* left, float* right, int frames);
 
 private:
-    explicit Synthesiser(const FluidSynthFunctions& functions) : f_(functions) {}
-    const FluidSynthFunctions& f_;
+    Synthesiser() = default;
+    const FluidSynthFunctions* f_ = nullptr; // where FluidSynth synthesises
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     void* systemOut_ = nullptr; // where the system synthesises itself (Windows: the MIDI mapper)
