@@ -1,5 +1,6 @@
 #pragma once
-// A General MIDI synthesiser (FluidSynth with a SoundFont) that renders into float buffers.
+// A General MIDI synthesiser that renders into float buffers: FluidSynth with a SoundFont, or on
+// Windows the system's own, which sounds by itself.
 // Used from one thread at a time.
 #include <memory>
 #include <string>
