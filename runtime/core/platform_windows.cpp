@@ -31,6 +31,10 @@ void resetFloatingPointState() {
     _controlfp_s(nullptr, _MCW_EM, _MCW_EM);
 }
 
+// Windows announces the end of a session to the window (WM_QUERYENDSESSION, WM_ENDSESSION) and
+// to a console (its control events); nothing of that is taken up here yet.
+void installSessionEndNotifier(std::function<void()> /*onEnd*/) {}
+
 // Qt's Windows builds come without ICU; the system converter knows GB18030.
 std::string encodeGb18030(QStringView text) {
     if (text.isEmpty())
