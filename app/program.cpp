@@ -11,7 +11,7 @@ namespace app {
 
 namespace {
 
-constexpr int kProgramVisualStyle = 2;
+constexpr rt::gui::VisualStyleScheme kProgramVisualStyle = rt::gui::VisualStyleScheme::OliveGreen;
 
 using Handler = void (*)(ui::MainWindow&);
 

@@ -22,7 +22,7 @@ struct ProgramOptions {
 // Every (control, event) pair of the layout bound to its handler.
 void bindEventTable(ui::MainWindow& window, const ProgramOptions& options);
 
-// Main window created: visual style 2, then the music start.
+// Main window created: the program's visual style, then the music start.
 void mainWindowCreated(ui::MainWindow& window, const ProgramOptions& options);
 // Main window will be destroyed: the music file toggle.
 void mainWindowWillBeDestroyed(const ProgramOptions& options);
@@ -32,7 +32,9 @@ void endOfRun();
 // The real main window, bound; with show set, created has run and the window is shown.
 std::unique_ptr<ui::MainWindow> makeProgramWindow(const ProgramOptions& options = {});
 
-// Entry steps 1 to 7; gives 0, or -1 when the runtime cannot start the program.
+// Starts the runtime, clears the floating-point state and the stored picture texts, registers
+// the end-of-run routine, then builds, binds and shows the main window and runs the message
+// loop until it closes. Gives 0, or -1 when the runtime cannot start the program.
 int entry(rt::gui::Lifetime& runtime);
 
 } // namespace app

@@ -24,6 +24,7 @@
 #include "editing/open_picture.h"
 #include "runtime/core/files.h"
 #include "runtime/core/picture.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -38,41 +39,20 @@ std::string g_path;
 double g_ratio = 0;
 
 // Something like a photo: smooth gradients with fine noise, so the file has a photo's size.
-std::vector<unsigned char> makeJpeg() {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, kQuality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(std::size_t(kWidth) * 3);
+QImage photoLike() {
+    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
     std::uint32_t seed = 12345;
     for (int y = 0; y < kHeight; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < kWidth; ++x) {
             seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28) - 8;
-            row[std::size_t(x) * 3] = (unsigned char)std::clamp(x * 255 / kWidth + noise, 0, 255);
-            row[std::size_t(x) * 3 + 1] =
-                (unsigned char)std::clamp(y * 255 / kHeight + noise, 0, 255);
-            row[std::size_t(x) * 3 + 2] =
-                (unsigned char)std::clamp(((x ^ y) & 0xFF) / 2 + 64 + noise, 0, 255);
+            const int noise = static_cast<int>(seed >> 28) - 8;
+            line[x] = qRgb(std::clamp(x * 255 / kWidth + noise, 0, 255),
+                           std::clamp(y * 255 / kHeight + noise, 0, 255),
+                           std::clamp(((x ^ y) & 0xFF) / 2 + 64 + noise, 0, 255));
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<unsigned char> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return picture;
 }
 
 // The baseline: the file read whole and decoded by libjpeg into one RGB32 buffer, nothing else.
@@ -220,9 +200,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir directory;
     g_path = QDir(directory.path()).filePath(QStringLiteral("photo.jpg")).toStdString();
-    const std::vector<unsigned char> jpeg = makeJpeg();
-    std::ofstream(g_path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    const QByteArray jpeg = fixtures::jpeg(photoLike(), fixtures::JpegKind::Baseline, kQuality);
+    std::ofstream(g_path, std::ios::binary).write(jpeg.constData(), std::streamsize(jpeg.size()));
     const double decodedBytes = double(kWidth) * kHeight * 4;
     const double budget = (decodedBytes + double(jpeg.size())) * (1 + kMemoryMargin);
 

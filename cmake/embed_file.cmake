@@ -1,6 +1,18 @@
 file(READ ${INPUT} hex HEX)
-string(LENGTH "${hex}" hexLength)
-math(EXPR size "${hexLength} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n" bytes "${bytes}")
-file(WRITE ${OUTPUT} "// Generated from ${INPUT}; do not edit.\n#include <cstddef>\nnamespace tessivo::embedded {\nextern const unsigned char ${SYMBOL}[];\nextern const std::size_t ${SYMBOL}_size;\nalignas(8) const unsigned char ${SYMBOL}[] = {\n${bytes}\n};\nconst std::size_t ${SYMBOL}_size = ${size};\n}\n")
+file(WRITE ${OUTPUT} "// Generated from ${INPUT}; do not edit.
+#include \"resources/embedded.h\"
+
+namespace tessivo::embedded {
+namespace {
+alignas(8) const unsigned char bytes[] = {
+${bytes}
+};
+} // namespace
+
+std::span<const unsigned char> ${FUNCTION}() {
+    return bytes;
+}
+} // namespace tessivo::embedded
+")

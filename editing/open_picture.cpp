@@ -18,7 +18,6 @@ constexpr double kWindowWidthThreshold = 474;
 constexpr double kWindowWidthAddition = 40;
 constexpr int kWindowWidthBelowThreshold = 474;
 constexpr double kSizeTolerance = 0.0000001;
-constexpr int kPositionCentred = 1;
 
 int windowSizeFor(double pictureSize, double threshold, double addition, int belowThreshold) {
     if (pictureSize - threshold >= -kSizeTolerance)
@@ -65,7 +64,7 @@ void openChosenPicture(ui::MainWindow& window) {
     window.编辑框5->setText(rt::read(stored.heightText));
     window.编辑框4->setText(rt::read(stored.widthText));
 
-    window.window->setPositionProperty(kPositionCentred);
+    window.window->setPositionProperty(rt::gui::WindowPosition::Centred);
 }
 
 } // namespace editing

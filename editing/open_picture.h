@@ -7,7 +7,8 @@ struct MainWindow;
 
 namespace editing {
 
-// Steps 2 to 11 of opening: the stored texts, the canvas, the window and the size boxes.
+// Opens the picture the dialog names: stores its name and size texts, sizes the canvas and the
+// window to it, shows it on the canvas, fills the size boxes and centres the window.
 void openChosenPicture(ui::MainWindow& window);
 
 } // namespace editing

@@ -62,24 +62,23 @@ void tellNotSaved(ui::MainWindow& window, const Text& fileName, const Text& reas
 } // namespace
 
 void savePicture(ui::MainWindow& window) {
-    // 1. The user names the file; a cancel writes nothing.
+    // A cancel writes nothing.
     if (!window.通用对话框2->show(window.window.get()))
         return;
-    // 2. The size stored by the last open, never what the size boxes show.
+    // The size stored by the last open, never what the size boxes show.
     const StoredPictureTexts& stored = storedPictureTexts();
     const int width = rt::truncateToInt(rt::toNumber(rt::read(stored.widthText)));
     const int height = rt::truncateToInt(rt::toNumber(rt::read(stored.heightText)));
-    // 3. The canvas as shown, caption included, at that size.
+    // The canvas as shown, caption included, at that size.
     const auto snapshot = rt::gui::CanvasSnapshot::take(*window.画板1, width, height);
-    // 4. The path the user confirmed.
     const Text fileName = window.通用对话框2->fileName();
-    // 5. Written beside the chosen file and moved over it only once complete.
+    // Written beside the chosen file and moved over it only once complete, so a failed save
+    // leaves an existing file as it was.
     rt::files::WriteFailure failure;
     const rt::Status written =
         snapshot ? snapshot.value().writeBmpFile(fileName, &failure) : snapshot.error();
     if (!written)
         tellNotSaved(window, fileName, reasonNotSaved(written, failure));
-    // 6. The file name and the snapshot are released on return.
 }
 
 } // namespace editing

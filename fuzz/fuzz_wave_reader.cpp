@@ -6,7 +6,7 @@
 #include "runtime/core/wave_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto sound = rt::sound::readWave(std::span(data, size));
+    auto sound = rt::wave::readWave(std::span(data, size));
     if (!sound)
         return 0;
     const auto& value = sound.value();

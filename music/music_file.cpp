@@ -7,8 +7,6 @@
 namespace music {
 namespace {
 
-constexpr int kRepeatEndlessly = 0;
-
 rt::Text backgroundMusicPath() {
     return rt::files::inProgramDirectory(rt::Text::fromUtf8("liangzhu.mid"));
 }
@@ -35,7 +33,7 @@ void musicStart(rt::sound::BackgroundMusic& windowMusic) {
     musicFileToggle();
     const rt::Bytes bytes = rt::files::readWhole(backgroundMusicPath());
     windowMusic.setMusic(bytes);
-    windowMusic.setPlayCount(kRepeatEndlessly);
+    windowMusic.setPlayCount(rt::sound::PlayCount::RepeatEndlessly);
 }
 
 } // namespace music

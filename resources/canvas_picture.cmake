@@ -1,5 +1,5 @@
 # The canvas's first picture: canvas.jpg is generated once and committed; the program only embeds it.
-tessivo_embed(tessivo_resources initialCanvasPictureBytes ${CMAKE_CURRENT_LIST_DIR}/canvas.jpg)
+tessivo_embed(tessivo_resources initialCanvasPicture ${CMAKE_CURRENT_LIST_DIR}/canvas.jpg)
 
 add_executable(generate_canvas_picture EXCLUDE_FROM_ALL
     ${CMAKE_CURRENT_LIST_DIR}/generators/canvas_picture.cpp)

@@ -1,5 +1,5 @@
 # The program icon: tessivo.ico and the desktop PNGs are generated once and committed.
-tessivo_embed(tessivo_resources programIconBytes ${CMAKE_CURRENT_LIST_DIR}/tessivo.ico)
+tessivo_embed(tessivo_resources programIcon ${CMAKE_CURRENT_LIST_DIR}/tessivo.ico)
 
 add_executable(generate_icon EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/generators/icon.cpp)
 target_link_libraries(generate_icon PRIVATE Qt6::Gui)

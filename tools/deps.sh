@@ -6,7 +6,8 @@ TESSIVO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-pl
 TESSIVO_RUN_PACKAGES="timgm6mb-soundfont qt6-translations-l10n fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei
   fonts-liberation2 fonts-dejavu-core fontconfig"
 TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
-TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox"
+# python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus.
+TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon"
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
 
 tessivo_need() {

@@ -106,6 +106,13 @@ const std::array kCommonDialogs{
                          "jpg", false, true, true, true},
 };
 
+const std::array kAccessible{
+    AccessibleSettings{"组合框1", "标签3", ""},     AccessibleSettings{"组合框2", "标签4", ""},
+    AccessibleSettings{"颜色选择器1", "标签5", ""}, AccessibleSettings{"编辑框4", "标签1", ""},
+    AccessibleSettings{"编辑框5", "标签2", ""},     AccessibleSettings{"编辑框1", "", "要加的字"},
+    AccessibleSettings{"画板1", "", "图片"},        AccessibleSettings{"分隔条1", "", "分隔线"},
+};
+
 } // namespace
 
 const WindowSettings& windowSettings() {
@@ -137,6 +144,9 @@ std::span<const ColourPickerSettings> colourPickerSettings() {
 }
 std::span<const CommonDialogSettings> commonDialogSettings() {
     return kCommonDialogs;
+}
+std::span<const AccessibleSettings> accessibleSettings() {
+    return kAccessible;
 }
 
 } // namespace ui

@@ -100,6 +100,14 @@ struct CommonDialogSettings {
     bool readOnlyBoxHidden;
 };
 
+// What a screen reader says for a control that shows no text of its own: the text of the label
+// beside it, or a name of its own.
+struct AccessibleSettings {
+    std::string_view name;
+    std::string_view labelledBy; // a label's name, or empty
+    std::string_view accessibleName;
+};
+
 // All texts are UTF-8 here; the builder turns them into program texts.
 const WindowSettings& windowSettings();
 std::span<const ControlRow> controlRows();
@@ -111,5 +119,6 @@ std::span<const DropDownListSettings> dropDownListSettings();
 std::span<const EditBoxSettings> editBoxSettings();
 std::span<const ColourPickerSettings> colourPickerSettings();
 std::span<const CommonDialogSettings> commonDialogSettings();
+std::span<const AccessibleSettings> accessibleSettings();
 
 } // namespace ui

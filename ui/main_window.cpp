@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "resources/embedded.h"
+#include "runtime/gui/accessibility.h"
 #include "ui/layout.h"
 
 namespace ui {
@@ -82,6 +83,17 @@ public:
             dialog->setFolderMustExist(settings.folderMustExist);
             dialog->setConfirmOverwrite(settings.confirmOverwrite);
             dialog->setReadOnlyBoxHidden(settings.readOnlyBoxHidden);
+        }
+    }
+
+    // Names for screen readers; what is drawn stays as it is.
+    void applyAccessibleNames() {
+        for (const AccessibleSettings& settings : accessibleSettings()) {
+            QWidget* control = widgets_.at(std::string(settings.name));
+            if (!settings.labelledBy.empty())
+                find<rt::gui::Label>(settings.labelledBy)->setBuddy(control);
+            if (!settings.accessibleName.empty())
+                rt::gui::setAccessibleName(control, text(settings.accessibleName));
         }
     }
 
@@ -198,32 +210,12 @@ std::unique_ptr<MainWindow> buildMainWindow() {
     builder.createControls();
     builder.applySettings();
     builder.applyKeyboard();
+    builder.applyAccessibleNames();
 
     MainWindow& w = *built;
-    w.标签7 = builder.find<rt::gui::Label>("标签7");
-    w.分隔条1 = builder.find<rt::gui::SplitterBar>("分隔条1");
-    w.标签1 = builder.find<rt::gui::Label>("标签1");
-    w.编辑框4 = builder.find<rt::gui::EditBox>("编辑框4");
-    w.标签6 = builder.find<rt::gui::Label>("标签6");
-    w.按钮3 = builder.find<rt::gui::PushButton>("按钮3");
-    w.透明标签1 = builder.find<rt::gui::TransparentLabel>("透明标签1");
-    w.标签5 = builder.find<rt::gui::Label>("标签5");
-    w.颜色选择器1 = builder.find<rt::gui::ColourPicker>("颜色选择器1");
-    w.选择框1 = builder.find<rt::gui::CheckBox>("选择框1");
-    w.选择框2 = builder.find<rt::gui::CheckBox>("选择框2");
-    w.选择框3 = builder.find<rt::gui::CheckBox>("选择框3");
-    w.标签3 = builder.find<rt::gui::Label>("标签3");
-    w.组合框1 = builder.find<rt::gui::DropDownList>("组合框1");
-    w.标签4 = builder.find<rt::gui::Label>("标签4");
-    w.组合框2 = builder.find<rt::gui::DropDownList>("组合框2");
-    w.通用对话框2 = builder.find<rt::gui::CommonDialog>("通用对话框2");
-    w.通用对话框1 = builder.find<rt::gui::CommonDialog>("通用对话框1");
-    w.按钮2 = builder.find<rt::gui::PushButton>("按钮2");
-    w.按钮1 = builder.find<rt::gui::PushButton>("按钮1");
-    w.画板1 = builder.find<rt::gui::Canvas>("画板1");
-    w.标签2 = builder.find<rt::gui::Label>("标签2");
-    w.编辑框5 = builder.find<rt::gui::EditBox>("编辑框5");
-    w.编辑框1 = builder.find<rt::gui::EditBox>("编辑框1");
+#define UI_FIND_CONTROL(Class, name) w.name = builder.find<Class>(#name);
+    UI_MAIN_WINDOW_CONTROLS(UI_FIND_CONTROL)
+#undef UI_FIND_CONTROL
 
     const auto picture = tessivo::embedded::initialCanvasPicture();
     w.画板1->setBackgroundPicture(rt::Bytes(reinterpret_cast<const char*>(picture.data()),

@@ -16,33 +16,40 @@
 
 namespace ui {
 
+// The layout's controls in layout order, each with its control class. The window's members and
+// the builder's look-ups both come from this one list.
+#define UI_MAIN_WINDOW_CONTROLS(CONTROL)                                                           \
+    CONTROL(rt::gui::Label, 标签7)                                                                 \
+    CONTROL(rt::gui::SplitterBar, 分隔条1)                                                         \
+    CONTROL(rt::gui::Label, 标签1)                                                                 \
+    CONTROL(rt::gui::EditBox, 编辑框4)                                                             \
+    CONTROL(rt::gui::Label, 标签6)                                                                 \
+    CONTROL(rt::gui::PushButton, 按钮3)                                                            \
+    CONTROL(rt::gui::TransparentLabel, 透明标签1)                                                  \
+    CONTROL(rt::gui::Label, 标签5)                                                                 \
+    CONTROL(rt::gui::ColourPicker, 颜色选择器1)                                                    \
+    CONTROL(rt::gui::CheckBox, 选择框1)                                                            \
+    CONTROL(rt::gui::CheckBox, 选择框2)                                                            \
+    CONTROL(rt::gui::CheckBox, 选择框3)                                                            \
+    CONTROL(rt::gui::Label, 标签3)                                                                 \
+    CONTROL(rt::gui::DropDownList, 组合框1)                                                        \
+    CONTROL(rt::gui::Label, 标签4)                                                                 \
+    CONTROL(rt::gui::DropDownList, 组合框2)                                                        \
+    CONTROL(rt::gui::CommonDialog, 通用对话框2)                                                    \
+    CONTROL(rt::gui::CommonDialog, 通用对话框1)                                                    \
+    CONTROL(rt::gui::PushButton, 按钮2)                                                            \
+    CONTROL(rt::gui::PushButton, 按钮1)                                                            \
+    CONTROL(rt::gui::Canvas, 画板1)                                                                \
+    CONTROL(rt::gui::Label, 标签2)                                                                 \
+    CONTROL(rt::gui::EditBox, 编辑框5)                                                             \
+    CONTROL(rt::gui::EditBox, 编辑框1)
+
 // The controls belong to the window; their pointers are valid until the window has closed.
 struct MainWindow {
     std::unique_ptr<rt::gui::Window> window;
-    rt::gui::Label* 标签7 = nullptr;
-    rt::gui::SplitterBar* 分隔条1 = nullptr;
-    rt::gui::Label* 标签1 = nullptr;
-    rt::gui::EditBox* 编辑框4 = nullptr;
-    rt::gui::Label* 标签6 = nullptr;
-    rt::gui::PushButton* 按钮3 = nullptr;
-    rt::gui::TransparentLabel* 透明标签1 = nullptr;
-    rt::gui::Label* 标签5 = nullptr;
-    rt::gui::ColourPicker* 颜色选择器1 = nullptr;
-    rt::gui::CheckBox* 选择框1 = nullptr;
-    rt::gui::CheckBox* 选择框2 = nullptr;
-    rt::gui::CheckBox* 选择框3 = nullptr;
-    rt::gui::Label* 标签3 = nullptr;
-    rt::gui::DropDownList* 组合框1 = nullptr;
-    rt::gui::Label* 标签4 = nullptr;
-    rt::gui::DropDownList* 组合框2 = nullptr;
-    rt::gui::CommonDialog* 通用对话框2 = nullptr;
-    rt::gui::CommonDialog* 通用对话框1 = nullptr;
-    rt::gui::PushButton* 按钮2 = nullptr;
-    rt::gui::PushButton* 按钮1 = nullptr;
-    rt::gui::Canvas* 画板1 = nullptr;
-    rt::gui::Label* 标签2 = nullptr;
-    rt::gui::EditBox* 编辑框5 = nullptr;
-    rt::gui::EditBox* 编辑框1 = nullptr;
+#define UI_DECLARE_CONTROL(Class, name) Class* name = nullptr;
+    UI_MAIN_WINDOW_CONTROLS(UI_DECLARE_CONTROL)
+#undef UI_DECLARE_CONTROL
 };
 
 // The window hidden, with all controls of the layout created, placed and set. Nothing is bound.

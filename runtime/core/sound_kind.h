@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-namespace rt::sound {
+namespace rt {
 
 enum class SoundKind { None, Wave, Midi };
 
@@ -19,4 +19,4 @@ inline SoundKind soundKindOf(std::span<const std::uint8_t> bytes) {
     return SoundKind::None;
 }
 
-} // namespace rt::sound
+} // namespace rt

@@ -7,7 +7,7 @@
 
 #include "runtime/core/bytes.h"
 
-namespace rt::sound {
+namespace rt::wave {
 namespace {
 
 constexpr std::uint16_t kFormatPcm = 1;
@@ -147,4 +147,4 @@ Result<WaveSound> readWave(std::span<const std::uint8_t> bytes) {
     return sound;
 }
 
-} // namespace rt::sound
+} // namespace rt::wave

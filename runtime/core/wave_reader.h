@@ -8,7 +8,7 @@
 
 #include "runtime/core/result.h"
 
-namespace rt::sound {
+namespace rt::wave {
 
 // 32 Mi samples: about six minutes of 44.1 kHz stereo, 128 MB of floats.
 inline constexpr std::size_t kMaxWaveSamples = std::size_t{1} << 25;
@@ -22,4 +22,4 @@ struct WaveSound {
 
 Result<WaveSound> readWave(std::span<const std::uint8_t> bytes);
 
-} // namespace rt::sound
+} // namespace rt::wave

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 #include "runtime/core/text.h"
+#include "runtime/gui/accessibility.h"
 
 namespace rt::gui {
 
@@ -103,6 +105,7 @@ const std::vector<ColourValue>& ColourPicker::presetColours() {
 void ColourPicker::setColour(ColourValue colour) {
     colour_ = colour & 0x00FFFFFFu;
     update();
+    notifyDescriptionChanged(this);
 }
 
 void ColourPicker::confirm(ColourValue colour) {
@@ -180,11 +183,13 @@ void ColourPicker::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.setBrush(toQColor(colour_));
     painter.drawRect(swatch);
+    // The focus mark is the visual style's, as on the other controls of the Tab chain.
     if (hasFocus()) {
-        QPen dotted(Qt::black, 1, Qt::DotLine);
-        painter.setPen(dotted);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(whole.adjusted(2, 2, -3, -3));
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = whole.adjusted(2, 2, -2, -2);
+        focus.backgroundColor = buttonFaceColour();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
 }
 

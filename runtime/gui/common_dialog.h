@@ -34,7 +34,9 @@ public:
     bool folderMustExist() const { return folderMustExist_; }
     void setConfirmOverwrite(bool confirm) { confirmOverwrite_ = confirm; }
     bool confirmOverwrite() const { return confirmOverwrite_; }
-    // Qt's dialog has no read-only box to show; kept so the layout's setting has a home.
+    // Changes nothing on the screen: Qt's file dialog has no read-only box to hide. It exists so
+    // that the builder carries out every setting of the layout's dialog rows, and the layout's
+    // value reads back from the dialog like the others.
     void setReadOnlyBoxHidden(bool hidden) { readOnlyBoxHidden_ = hidden; }
     bool readOnlyBoxHidden() const { return readOnlyBoxHidden_; }
 

@@ -23,24 +23,21 @@ constexpr std::int32_t kLargestEmHeight = 32767;
 const char* const kFallbackFaceName = "宋体";
 
 std::int32_t emHeightOf(std::int32_t points, double dpi) {
-    if (points <= 0 || !(dpi > 0.0)) {
+    if (points <= 0 || !(dpi > 0.0))
         return 0;
-    }
     const double pixels = std::round(static_cast<double>(points) * dpi / kPointsPerInch);
-    if (pixels >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    if (pixels >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         return std::numeric_limits<std::int32_t>::max();
-    }
     return static_cast<std::int32_t>(pixels);
 }
 
 } // namespace
 
 double verticalDpi() {
-    if (qGuiApp == nullptr) {
+    if (!qGuiApp)
         return kDpiWithoutScreen;
-    }
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->logicalDotsPerInchY() : kDpiWithoutScreen;
+    return screen ? screen->logicalDotsPerInchY() : kDpiWithoutScreen;
 }
 
 FontDescription FontDescription::ofDefaultInterfaceFont() {
@@ -62,12 +59,12 @@ FontDescription FontDescription::ofDefaultInterfaceFont() {
     return description;
 }
 
-void FontDescription::setMember(int index, std::int32_t value) {
-    setMember(index, value, verticalDpi());
+void FontDescription::setMember(Member member, std::int32_t value) {
+    setMember(member, value, verticalDpi());
 }
 
-void FontDescription::setMember(int index, std::int32_t value, double dpi) {
-    switch (index) {
+void FontDescription::setMember(Member member, std::int32_t value, double dpi) {
+    switch (member) {
     case kAngle:
         angle_ = value;
         break;
@@ -86,27 +83,25 @@ void FontDescription::setMember(int index, std::int32_t value, double dpi) {
     case kSize:
         emHeight_ = emHeightOf(value, dpi);
         break;
+    case kFaceName:
     default:
         break;
     }
 }
 
-void FontDescription::setMember(int index, const Text& value) {
-    if (index != kFaceName) {
+void FontDescription::setMember(Member member, const Text& value) {
+    if (member != kFaceName)
         return;
-    }
-    if (value.empty() || value.size() > kLongestFaceName) {
+    if (value.empty() || value.size() > kLongestFaceName)
         faceName_ = Text::fromUtf8(kFallbackFaceName);
-    } else {
+    else
         faceName_ = value;
-    }
 }
 
 std::optional<QFont> FontDescription::toFont() const {
     const std::int32_t emHeight = emHeight_ != 0 ? emHeight_ : defaultInterfaceFont().pixelSize();
-    if (emHeight < 1 || emHeight > kLargestEmHeight) {
+    if (emHeight < 1 || emHeight > kLargestEmHeight)
         return std::nullopt;
-    }
     QFont font;
     font.setPixelSize(emHeight);
     // Weight 0 leaves the choice to the face, which is its normal weight.
@@ -124,17 +119,17 @@ std::optional<QFont> FontDescription::toFont() const {
     return font;
 }
 
-FontDescription withMember(const std::optional<FontDescription>& current, int index,
-                           std::int32_t value) {
+FontDescription withMember(const std::optional<FontDescription>& current,
+                           FontDescription::Member member, std::int32_t value) {
     FontDescription description = current.value_or(FontDescription::ofDefaultInterfaceFont());
-    description.setMember(index, value);
+    description.setMember(member, value);
     return description;
 }
 
-FontDescription withMember(const std::optional<FontDescription>& current, int index,
-                           const Text& value) {
+FontDescription withMember(const std::optional<FontDescription>& current,
+                           FontDescription::Member member, const Text& value) {
     FontDescription description = current.value_or(FontDescription::ofDefaultInterfaceFont());
-    description.setMember(index, value);
+    description.setMember(member, value);
     return description;
 }
 

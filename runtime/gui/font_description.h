@@ -12,14 +12,16 @@ namespace rt::gui {
 
 class FontDescription {
 public:
-    // Members in their fixed order; callers address them by these indices.
-    static constexpr int kAngle = 0;
-    static constexpr int kBold = 1;
-    static constexpr int kItalic = 2;
-    static constexpr int kStrikeOut = 3;
-    static constexpr int kUnderline = 4;
-    static constexpr int kSize = 5;
-    static constexpr int kFaceName = 6;
+    // The members' indices in their fixed order, as the program writes them.
+    enum Member : int {
+        kAngle = 0,
+        kBold = 1,
+        kItalic = 2,
+        kStrikeOut = 3,
+        kUnderline = 4,
+        kSize = 5,
+        kFaceName = 6,
+    };
 
     static constexpr std::int32_t kBoldWeight = 700;
     static constexpr std::size_t kLongestFaceName = 31; // GBK bytes
@@ -27,12 +29,12 @@ public:
     // A complete description of the default interface font.
     static FontDescription ofDefaultInterfaceFont();
 
-    // Numeric members 0 to 5; a size is in points and becomes an em height at the screen's
-    // vertical resolution. Any other index is ignored.
-    void setMember(int index, std::int32_t value);
-    void setMember(int index, std::int32_t value, double verticalDpi);
-    // Member 6, the face name. Any other index is ignored.
-    void setMember(int index, const Text& value);
+    // The numeric members, kAngle to kSize; a size is in points and becomes an em height at the
+    // screen's vertical resolution. Any other member is ignored.
+    void setMember(Member member, std::int32_t value);
+    void setMember(Member member, std::int32_t value, double verticalDpi);
+    // kFaceName. Any other member is ignored.
+    void setMember(Member member, const Text& value);
 
     std::int32_t angle() const { return angle_; }   // tenths of a degree, counter-clockwise
     std::int32_t weight() const { return weight_; } // 0 means the face's normal weight
@@ -76,10 +78,10 @@ private:
 // Writing one member where there may be no description yet: the default interface font's
 // description stands in for a missing one, so a first size keeps the default face and a first
 // face keeps the default height.
-FontDescription withMember(const std::optional<FontDescription>& current, int index,
-                           std::int32_t value);
-FontDescription withMember(const std::optional<FontDescription>& current, int index,
-                           const Text& value);
+FontDescription withMember(const std::optional<FontDescription>& current,
+                           FontDescription::Member member, std::int32_t value);
+FontDescription withMember(const std::optional<FontDescription>& current,
+                           FontDescription::Member member, const Text& value);
 
 // The screen's vertical resolution in dots per inch; 96 without a screen.
 double verticalDpi();

@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "runtime/gui/accessibility.h"
+
 namespace rt::gui {
 
 Label::Label(QWidget* parent) : QWidget(parent) {
@@ -14,6 +16,15 @@ void Label::setText(const Text& text) {
     text_ = text;
     shown_ = toWidgetLines(text.toQString());
     update();
+    notifyNameChanged(this);
+    if (buddy_)
+        setBuddy(buddy_);
+}
+
+void Label::setBuddy(QWidget* control) {
+    buddy_ = control;
+    if (QWidget* named = accessibleWidget(control))
+        named->setAccessibleName(nameFromLabel(shown_));
 }
 
 void Label::setTextColour(ColourValue colour) {

@@ -16,6 +16,7 @@
 
 #include "runtime/core/files.h"
 #include "runtime/core/platform.h"
+#include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
 #include "runtime/gui/window_move_loop.h"
@@ -92,6 +93,7 @@ void setUpApplicationLook(QApplication& application) {
     installPlatformTranslation(application);
     installFontSubstitutions();
     QApplication::setFont(defaultInterfaceFont());
+    installAccessibility();
 }
 
 Lifetime::StartGuard::StartGuard() {

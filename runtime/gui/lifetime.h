@@ -17,7 +17,8 @@ inline constexpr int kFatalExitCode = -1;
 // Created hidden with all controls, created event, shown, focus to a control of it.
 void loadStartupWindow(Window& window);
 
-// The plain look, Qt's dialogs in Chinese, the program's font faces and the interface font.
+// The plain look, Qt's dialogs in Chinese, the program's font faces and the interface font, and
+// what screen readers learn of the controls.
 // The runtime's start does this; tests that make the window in-process call it too.
 void setUpApplicationLook(QApplication& application);
 

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "runtime/gui/accessibility.h"
 #include "runtime/gui/caption_painter.h"
 #include "runtime/gui/window_move_loop.h"
 
@@ -26,6 +27,7 @@ void TransparentLabel::redrawCaption() {
 void TransparentLabel::setText(const Text& text) {
     text_ = text;
     redrawCaption();
+    notifyNameChanged(this);
 }
 
 void TransparentLabel::setTextColour(ColourValue colour) {
@@ -38,12 +40,12 @@ void TransparentLabel::setFontDescription(const FontDescription& description) {
     redrawCaption();
 }
 
-void TransparentLabel::setFontMember(int index, std::int32_t value) {
-    setFontDescription(withMember(fontDescription_, index, value));
+void TransparentLabel::setFontMember(FontDescription::Member member, std::int32_t value) {
+    setFontDescription(withMember(fontDescription_, member, value));
 }
 
-void TransparentLabel::setFontMember(int index, const Text& value) {
-    setFontDescription(withMember(fontDescription_, index, value));
+void TransparentLabel::setFontMember(FontDescription::Member member, const Text& value) {
+    setFontDescription(withMember(fontDescription_, member, value));
 }
 
 void TransparentLabel::setLeft(int left) {

@@ -25,10 +25,10 @@ public:
     void setTextColour(ColourValue colour);
     ColourValue textColour() const { return textColour_; }
     void setFontDescription(const FontDescription& description);
-    // Writes one member (FontDescription's indices); without a description yet, the default
-    // interface font's stands in for the other members.
-    void setFontMember(int index, std::int32_t value);
-    void setFontMember(int index, const Text& value);
+    // Writes one member; without a description yet, the default interface font's stands in for
+    // the other members.
+    void setFontMember(FontDescription::Member member, std::int32_t value);
+    void setFontMember(FontDescription::Member member, const Text& value);
     // Nothing until the first member is written: the default interface font draws.
     const std::optional<FontDescription>& fontDescription() const { return fontDescription_; }
 

@@ -11,6 +11,9 @@ namespace rt::gui {
 // 0x00BBGGRR: red in bits 0..7, green in 8..15, blue in 16..23.
 using ColourValue = std::uint32_t;
 
+// The largest width or height a window or control takes; a larger value is taken as this one.
+// Below it an extent stays a 16-bit window coordinate on every system, and the 24-bit BMP of a
+// canvas that large (54 + 97884 x 32627 bytes) still fits the format's 32-bit file size.
 inline constexpr int kMaxOuterSize = 32627;
 
 inline int clampOuterSize(int size) {

@@ -1,6 +1,7 @@
 #include "runtime/gui/visual_style.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -22,8 +23,10 @@ namespace {
 constexpr int kDisabledDarkening = 32;
 // Outer line in the frame colour, inner line in the window colour.
 constexpr int kEditFrameWidth = 2;
+// Inside the button's rounded frame.
+constexpr int kButtonFocusInset = 3;
 
-int currentScheme = 0;
+VisualStyleScheme currentScheme = VisualStyleScheme::Off;
 
 QStyle* plainStyle() {
     return QStyleFactory::create(QStringLiteral("Fusion"));
@@ -74,6 +77,13 @@ public:
         case PE_IndicatorCheckBox:
             drawCheckIndicator(painter, option);
             return;
+        case PE_FrameFocusRect:
+            // Lists and views keep the plain look's mark on their current row.
+            if (!qobject_cast<const QAbstractItemView*>(widget)) {
+                drawFocusMark(painter, option);
+                return;
+            }
+            break;
         default:
             break;
         }
@@ -82,6 +92,18 @@ public:
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
+        if (element == CE_PushButton) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            // The plain look marks a button's focus only after a key moved it; a click counts.
+            if (option->state & State_HasFocus) {
+                QStyleOptionFocusRect focus;
+                focus.QStyleOption::operator=(*option);
+                focus.rect = option->rect.adjusted(kButtonFocusInset, kButtonFocusInset,
+                                                   -kButtonFocusInset, -kButtonFocusInset);
+                drawFocusMark(painter, &focus);
+            }
+            return;
+        }
         if (element == CE_ShapedFrame) {
             if (isTextEditArea(widget)) {
                 const auto* area = static_cast<const QAbstractScrollArea*>(widget);
@@ -198,6 +220,22 @@ private:
         painter->restore();
     }
 
+    // A dotted line of alternate pixels, shown whenever the control has the focus, also when a
+    // click gave it and before any key was pressed.
+    static void drawFocusMark(QPainter* painter, const QStyleOption* option) {
+        const QRect mark = option->rect.adjusted(0, 0, -1, -1);
+        if (mark.width() < 1 || mark.height() < 1)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        QPen dotted(option->palette.color(QPalette::WindowText), 0);
+        dotted.setDashPattern({1.0, 1.0});
+        painter->setPen(dotted);
+        painter->drawRect(mark);
+        painter->restore();
+    }
+
     void drawComboBox(QPainter* painter, const QStyleOptionComboBox* box,
                       const QWidget* widget) const {
         const bool enabled = box->state & State_Enabled;
@@ -227,13 +265,13 @@ private:
 
 } // namespace
 
-std::optional<QColor> schemeFrameColour(int scheme) {
+std::optional<QColor> schemeFrameColour(VisualStyleScheme scheme) {
     switch (scheme) {
-    case 1:
+    case VisualStyleScheme::Blue:
         return QColor(123, 158, 189);
-    case 2:
+    case VisualStyleScheme::OliveGreen:
         return QColor(164, 185, 127);
-    case 3:
+    case VisualStyleScheme::Silver:
         return QColor(198, 197, 215);
     default:
         return std::nullopt;
@@ -247,9 +285,9 @@ QColor disabledFrameColour() {
                   std::max(face.blue() - kDisabledDarkening, 0));
 }
 
-void setVisualStyle(int scheme) {
+void setVisualStyle(VisualStyleScheme scheme) {
     QApplication::setStyle(plainStyle());
-    currentScheme = 0;
+    currentScheme = VisualStyleScheme::Off;
     const std::optional<QColor> frame = schemeFrameColour(scheme);
     if (!frame)
         return;
@@ -257,7 +295,7 @@ void setVisualStyle(int scheme) {
     currentScheme = scheme;
 }
 
-int visualStyle() {
+VisualStyleScheme visualStyle() {
     return currentScheme;
 }
 

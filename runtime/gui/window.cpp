@@ -114,7 +114,7 @@ QPoint Window::centredPosition(QSize outerSize) {
                                     (whole.height() - outerSize.height()) / 2);
 }
 
-void Window::setPositionProperty(int position) {
+void Window::setPositionProperty(WindowPosition position) {
     constexpr Qt::WindowStates kSizedStates =
         Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     // A hidden window only records its state; it shows when the program shows it.
@@ -122,10 +122,10 @@ void Window::setPositionProperty(int position) {
         setWindowState((windowState() & ~kSizedStates) | state);
     };
     switch (position) {
-    case 0:
+    case WindowPosition::Normal:
         changeState(Qt::WindowNoState);
         break;
-    case 1: {
+    case WindowPosition::Centred: {
         if (!isVisible())
             return;
         if (windowState() & kSizedStates)
@@ -135,10 +135,10 @@ void Window::setPositionProperty(int position) {
             move(target);
         break;
     }
-    case 2:
+    case WindowPosition::Minimised:
         changeState(Qt::WindowMinimized);
         break;
-    case 3:
+    case WindowPosition::Maximised:
         changeState(Qt::WindowMaximized);
         break;
     default:

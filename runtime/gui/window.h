@@ -18,6 +18,9 @@ class BackgroundMusic;
 
 namespace rt::gui {
 
+// The window's position property.
+enum class WindowPosition : int { Normal = 0, Centred = 1, Minimised = 2, Maximised = 3 };
+
 class Window : public QWidget {
     Q_OBJECT
 public:
@@ -35,8 +38,8 @@ public:
     void setOuterHeight(int height);
     int outerWidth() const { return outerWidth_; }
     int outerHeight() const { return outerHeight_; }
-    // 0 normal, 1 centred on the primary screen, 2 minimised, 3 maximised; others do nothing.
-    void setPositionProperty(int position);
+    // Centred is on the primary screen; a value outside the four does nothing.
+    void setPositionProperty(WindowPosition position);
     // Where centring puts a window of this outer size: the whole primary screen, truncating.
     static QPoint centredPosition(QSize outerSize);
 

@@ -6,11 +6,6 @@
 
 namespace rt::sound {
 
-namespace {
-constexpr int kRepeatEndlessly = 0;
-constexpr int kNoMusic = 2;
-} // namespace
-
 BackgroundMusic::BackgroundMusic() = default;
 BackgroundMusic::~BackgroundMusic() {
     stop();
@@ -22,9 +17,11 @@ void BackgroundMusic::setMusic(const Bytes& bytes) {
     start();
 }
 
-void BackgroundMusic::setPlayCount(int count) {
+void BackgroundMusic::setPlayCount(PlayCount count) {
     stop();
-    playCount_ = std::clamp(count, kRepeatEndlessly, kNoMusic);
+    playCount_ = static_cast<PlayCount>(std::clamp(static_cast<int>(count),
+                                                   static_cast<int>(PlayCount::RepeatEndlessly),
+                                                   static_cast<int>(PlayCount::None)));
     start();
 }
 
@@ -37,9 +34,9 @@ void BackgroundMusic::stop() {
 }
 
 void BackgroundMusic::start() {
-    if (music_.isEmpty() || playCount_ == kNoMusic)
+    if (music_.isEmpty() || playCount_ == PlayCount::None)
         return;
-    auto playback = playbackFor(asSpan(music_), playCount_ == kRepeatEndlessly);
+    auto playback = playbackFor(asSpan(music_), playCount_ == PlayCount::RepeatEndlessly);
     if (!playback)
         return;
     if (AudioOutput* output = AudioOutput::ifAlive())

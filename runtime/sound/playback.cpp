@@ -29,7 +29,8 @@ void MidiPlayback::render(Synthesiser* synth, float* left, float* right, int fra
     synth->render(left + rendered, right + rendered, frames - rendered);
 }
 
-WavePlayback::WavePlayback(std::shared_ptr<const WaveSound> sound, bool repeat, int sampleRate)
+WavePlayback::WavePlayback(std::shared_ptr<const wave::WaveSound> sound, bool repeat,
+                           int sampleRate)
     : sound_(std::move(sound)), repeat_(repeat),
       step_(static_cast<double>(sound_->sampleRate) / sampleRate),
       finished_(sound_->frames() == 0) {}
@@ -70,11 +71,11 @@ void WavePlayback::render(Synthesiser*, float* left, float* right, int frames) {
 std::unique_ptr<Playback> playbackFor(std::span<const std::uint8_t> bytes, bool repeat) {
     switch (soundKindOf(bytes)) {
     case SoundKind::Wave: {
-        auto sound = readWave(bytes);
+        auto sound = wave::readWave(bytes);
         if (!sound)
             return nullptr;
         return std::make_unique<WavePlayback>(
-            std::make_shared<const WaveSound>(std::move(sound).value()), repeat);
+            std::make_shared<const wave::WaveSound>(std::move(sound).value()), repeat);
     }
     case SoundKind::Midi: {
         auto sequence = midi::readSmf(bytes);

@@ -31,14 +31,15 @@ private:
 
 class WavePlayback final : public Playback {
 public:
-    WavePlayback(std::shared_ptr<const WaveSound> sound, bool repeat, int sampleRate = kOutputRate);
+    WavePlayback(std::shared_ptr<const wave::WaveSound> sound, bool repeat,
+                 int sampleRate = kOutputRate);
     void render(Synthesiser* synth, float* left, float* right, int frames) override;
     bool finished() const override { return finished_; }
 
 private:
     float sampleAt(std::size_t frame, int channel) const;
 
-    std::shared_ptr<const WaveSound> sound_;
+    std::shared_ptr<const wave::WaveSound> sound_;
     bool repeat_;
     double step_; // source frames per output frame
     double position_ = 0;

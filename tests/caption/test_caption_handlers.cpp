@@ -22,9 +22,7 @@ constexpr ColourValue kInitialColour = 0x000080;
 constexpr int kDefaultEmHeight = 12;
 constexpr int kDefaultWeight = 400;
 
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
+using testsupport::utf8;
 
 // One thing the user does with a tool control or the caption.
 struct Action {

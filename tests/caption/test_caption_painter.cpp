@@ -45,9 +45,8 @@ QRect inkBounds(const QImage& image) {
     QRect bounds;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != kPaper) {
+            if (image.pixel(x, y) != kPaper)
                 bounds |= QRect(x, y, 1, 1);
-            }
         }
     }
     return bounds;
@@ -62,9 +61,8 @@ QImage overlaid(const QImage& first, const QImage& second) {
     QImage result = first;
     for (int y = 0; y < result.height(); ++y) {
         for (int x = 0; x < result.width(); ++x) {
-            if (second.pixel(x, y) != kPaper) {
+            if (second.pixel(x, y) != kPaper)
                 result.setPixel(x, y, second.pixel(x, y));
-            }
         }
     }
     return result;
@@ -118,9 +116,8 @@ void TestCaptionPainter::glyphsOnlyInTheColourAndInsideTheRectangle() {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (pixel.rgb() == kPaper) {
+            if (pixel.rgb() == kPaper)
                 continue;
-            }
             ++inkPixels;
             QVERIFY2(rect.contains(x, y), qPrintable(QString("ink at %1,%2").arg(x).arg(y)));
             // Antialiased edges mix ink and paper in one proportion for all three channels; the
@@ -128,9 +125,8 @@ void TestCaptionPainter::glyphsOnlyInTheColourAndInsideTheRectangle() {
             const double coverage = (255.0 - pixel.red()) / (255.0 - ink.red());
             QVERIFY(qAbs(pixel.green() - (255.0 - coverage * (255 - ink.green()))) <= 2.0);
             QVERIFY(qAbs(pixel.blue() - (255.0 - coverage * (255 - ink.blue()))) <= 2.0);
-            if (pixel == ink) {
+            if (pixel == ink)
                 ++fullInkPixels;
-            }
         }
     }
     QVERIFY(inkPixels > 0);
@@ -228,11 +224,12 @@ void TestCaptionPainter::describedStylesChangeTheGlyphs() {
     const QString text = QString::fromUtf8("这里写入 Abc");
     const QImage plain = painted(text);
     constexpr int kTenDegrees = 100;
-    const std::pair<int, int> changes[] = {{FontDescription::kBold, 1},
-                                           {FontDescription::kItalic, 1},
-                                           {FontDescription::kUnderline, 1},
-                                           {FontDescription::kStrikeOut, 1},
-                                           {FontDescription::kAngle, kTenDegrees}};
+    const std::pair<FontDescription::Member, int> changes[] = {
+        {FontDescription::kBold, 1},
+        {FontDescription::kItalic, 1},
+        {FontDescription::kUnderline, 1},
+        {FontDescription::kStrikeOut, 1},
+        {FontDescription::kAngle, kTenDegrees}};
     for (const auto& [member, value] : changes) {
         FontDescription styled = FontDescription::ofDefaultInterfaceFont();
         styled.setMember(member, value);

@@ -12,16 +12,20 @@ using rt::gui::FontDescription;
 
 namespace {
 
-// One member write as a handler makes it: a number for members 0 to 5, a text for member 6.
+// One member write as a handler makes it: a number for kAngle to kSize, a text for kFaceName.
 struct MemberWrite {
-    int index = 0;
+    FontDescription::Member member = FontDescription::kAngle;
     std::int32_t number = 0;
     std::optional<QString> text;
 };
 using MemberWrites = QList<MemberWrite>;
 
-MemberWrite number(int index, std::int32_t value) {
-    return {index, value, std::nullopt};
+MemberWrite number(FontDescription::Member member, std::int32_t value) {
+    return {member, value, std::nullopt};
+}
+// An index outside the seven, as a program may write it.
+MemberWrite unknownMember(int index, std::int32_t value) {
+    return number(static_cast<FontDescription::Member>(index), value);
 }
 MemberWrite face(const QString& value) {
     return {FontDescription::kFaceName, 0, value};
@@ -42,9 +46,8 @@ QStringList familiesDrawing(const QFont& font, const QString& text) {
     layout.createLine();
     layout.endLayout();
     QStringList families;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (const QGlyphRun& run : layout.glyphRuns())
         families << run.rawFont().familyName();
-    }
     return families;
 }
 
@@ -55,14 +58,12 @@ bool drawsOnlyRealGlyphs(const QFont& font, const QString& text) {
     layout.createLine();
     layout.endLayout();
     const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.isEmpty()) {
+    if (runs.isEmpty())
         return false;
-    }
     for (const QGlyphRun& run : runs) {
         for (quint32 glyph : run.glyphIndexes()) {
-            if (glyph == 0) {
+            if (glyph == 0)
                 return false;
-            }
         }
     }
     return true;
@@ -123,23 +124,23 @@ void TestFontDescription::memberWrites_data() {
     const int h = kDefaultEmHeight;
     // clang-format off
     QTest::newRow("size first keeps the default face")
-        << MemberWrites{number(5, 20)} << w << false << false << 27 << kSongFace;
+        << MemberWrites{number(FontDescription::kSize, 20)} << w << false << false << 27 << kSongFace;
     QTest::newRow("face first keeps the default height")
         << MemberWrites{face(hei)} << w << false << false << h << hei;
     QTest::newRow("size then face keeps both")
-        << MemberWrites{number(5, 32), face("Arial")} << w << false << false << 43 << "Arial";
-    QTest::newRow("bold on is 700") << MemberWrites{number(1, 1)} << 700 << false << false << h << kSongFace;
+        << MemberWrites{number(FontDescription::kSize, 32), face("Arial")} << w << false << false << 43 << "Arial";
+    QTest::newRow("bold on is 700") << MemberWrites{number(FontDescription::kBold, 1)} << 700 << false << false << h << kSongFace;
     QTest::newRow("bold off is 0, not the default 400")
-        << MemberWrites{number(1, 1), number(1, 0)} << 0 << false << false << h << kSongFace;
-    QTest::newRow("bold off first is 0") << MemberWrites{number(1, 0)} << 0 << false << false << h << kSongFace;
-    QTest::newRow("italic") << MemberWrites{number(2, 1)} << w << true << false << h << kSongFace;
-    QTest::newRow("underline") << MemberWrites{number(4, 1)} << w << false << true << h << kSongFace;
+        << MemberWrites{number(FontDescription::kBold, 1), number(FontDescription::kBold, 0)} << 0 << false << false << h << kSongFace;
+    QTest::newRow("bold off first is 0") << MemberWrites{number(FontDescription::kBold, 0)} << 0 << false << false << h << kSongFace;
+    QTest::newRow("italic") << MemberWrites{number(FontDescription::kItalic, 1)} << w << true << false << h << kSongFace;
+    QTest::newRow("underline") << MemberWrites{number(FontDescription::kUnderline, 1)} << w << false << true << h << kSongFace;
     QTest::newRow("flags are independent")
-        << MemberWrites{number(2, 1), number(4, 1), number(2, 0)} << w << false << true << h << kSongFace;
+        << MemberWrites{number(FontDescription::kItalic, 1), number(FontDescription::kUnderline, 1), number(FontDescription::kItalic, 0)} << w << false << true << h << kSongFace;
     QTest::newRow("size 0 is the default height")
-        << MemberWrites{number(5, 40), number(5, 0)} << w << false << false << 0 << kSongFace;
+        << MemberWrites{number(FontDescription::kSize, 40), number(FontDescription::kSize, 0)} << w << false << false << 0 << kSongFace;
     QTest::newRow("negative size is stored as 0")
-        << MemberWrites{number(5, 40), number(5, -12)} << w << false << false << 0 << kSongFace;
+        << MemberWrites{number(FontDescription::kSize, 40), number(FontDescription::kSize, -12)} << w << false << false << 0 << kSongFace;
     QTest::newRow("empty face") << MemberWrites{face(hei), face("")} << w << false << false << h << kSongFace;
     QTest::newRow("31-byte face is kept")
         << MemberWrites{face(QString(31, u'x'))} << w << false << false << h << QString(31, u'x');
@@ -153,9 +154,9 @@ void TestFontDescription::memberWrites_data() {
     QTest::newRow("unknown face is kept as given")
         << MemberWrites{face("NoSuchFace")} << w << false << false << h << "NoSuchFace";
     QTest::newRow("numbers do not write the face")
-        << MemberWrites{number(6, 3)} << w << false << false << h << kSongFace;
+        << MemberWrites{number(FontDescription::kFaceName, 3)} << w << false << false << h << kSongFace;
     QTest::newRow("indices past the face are ignored")
-        << MemberWrites{number(7, 1), number(-1, 1)} << w << false << false << h << kSongFace;
+        << MemberWrites{unknownMember(7, 1), unknownMember(-1, 1)} << w << false << false << h << kSongFace;
     // clang-format on
 }
 
@@ -169,9 +170,9 @@ void TestFontDescription::memberWrites() {
 
     std::optional<FontDescription> description;
     for (const MemberWrite& write : writes) {
-        description = write.text ? rt::gui::withMember(description, write.index,
+        description = write.text ? rt::gui::withMember(description, write.member,
                                                        Text::fromQString(*write.text))
-                                 : rt::gui::withMember(description, write.index, write.number);
+                                 : rt::gui::withMember(description, write.member, write.number);
     }
     QVERIFY(description.has_value());
     QCOMPARE(description->weight(), weight);
@@ -214,14 +215,17 @@ void TestFontDescription::fontHasTheDescribedAttributes_data() {
     QTest::addColumn<bool>("underline");
     QTest::newRow("default") << MemberWrites{} << kDefaultEmHeight << 400 << false << false;
     QTest::newRow("size 0 draws at the default height")
-        << MemberWrites{number(5, 0)} << kDefaultEmHeight << 400 << false << false;
-    QTest::newRow("size 26") << MemberWrites{number(5, 26)} << 35 << 400 << false << false;
-    QTest::newRow("bold") << MemberWrites{number(1, 1)} << kDefaultEmHeight << 700 << false
-                          << false;
-    QTest::newRow("weight 0 draws as normal")
-        << MemberWrites{number(1, 0)} << kDefaultEmHeight << 400 << false << false;
+        << MemberWrites{number(FontDescription::kSize, 0)} << kDefaultEmHeight << 400 << false
+        << false;
+    QTest::newRow("size 26") << MemberWrites{number(FontDescription::kSize, 26)} << 35 << 400
+                             << false << false;
+    QTest::newRow("bold") << MemberWrites{number(FontDescription::kBold, 1)} << kDefaultEmHeight
+                          << 700 << false << false;
+    QTest::newRow("weight 0 draws as normal") << MemberWrites{number(FontDescription::kBold, 0)}
+                                              << kDefaultEmHeight << 400 << false << false;
     QTest::newRow("italic and underline")
-        << MemberWrites{number(2, 1), number(4, 1)} << kDefaultEmHeight << 400 << true << true;
+        << MemberWrites{number(FontDescription::kItalic, 1), number(FontDescription::kUnderline, 1)}
+        << kDefaultEmHeight << 400 << true << true;
 }
 
 void TestFontDescription::fontHasTheDescribedAttributes() {
@@ -231,9 +235,8 @@ void TestFontDescription::fontHasTheDescribedAttributes() {
     QFETCH(bool, italic);
     QFETCH(bool, underline);
     FontDescription description = FontDescription::ofDefaultInterfaceFont();
-    for (const MemberWrite& write : writes) {
-        description.setMember(write.index, write.number, kTestDpi);
-    }
+    for (const MemberWrite& write : writes)
+        description.setMember(write.member, write.number, kTestDpi);
     const std::optional<QFont> font = description.toFont();
     QVERIFY(font.has_value());
     QCOMPARE(font->pixelSize(), pixelSize);

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
@@ -61,31 +63,30 @@ private:
     // last one, all from inside the move loop the press runs.
     void drag(QPoint press, const Points& path);
 
-    RecordingParent* parent_ = nullptr;
+    std::unique_ptr<RecordingParent> parent_;
     MovableChild* child_ = nullptr;
 };
 
 void TestWindowMoveLoop::init() {
     rt::gui::trackPointerMessages();
-    parent_ = new RecordingParent;
+    parent_ = std::make_unique<RecordingParent>();
     parent_->resize(kParentSize);
-    child_ = new MovableChild(parent_);
+    child_ = new MovableChild(parent_.get());
     child_->setGeometry(kChildRect);
     parent_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(parent_));
+    QVERIFY(QTest::qWaitForWindowExposed(parent_.get()));
 }
 
 void TestWindowMoveLoop::cleanup() {
-    delete parent_;
-    parent_ = nullptr;
+    parent_.reset();
+    child_ = nullptr;
 }
 
 void TestWindowMoveLoop::drag(QPoint press, const Points& path) {
     auto toChild = [this](QPoint inParent) { return child_->mapFromParent(inParent); };
     QTimer::singleShot(0, child_, [this, path, toChild] {
-        for (const QPoint& point : path) {
+        for (const QPoint& point : path)
             QTest::mouseMove(child_, toChild(point));
-        }
         QTest::mouseRelease(child_, Qt::LeftButton, {}, toChild(path.last()));
     });
     QTest::mousePress(child_, Qt::LeftButton, {}, toChild(press));
@@ -123,11 +124,11 @@ void TestWindowMoveLoop::grabbedPointFollowsThePointer() {
 }
 
 void TestWindowMoveLoop::otherMessagesMoveNothing() {
-    QTest::mousePress(parent_, Qt::LeftButton, {}, QPoint(50, 40));
+    QTest::mousePress(parent_.get(), Qt::LeftButton, {}, QPoint(50, 40));
     QCOMPARE(rt::gui::SendMessageA(child_, rt::gui::WM_NCLBUTTONDOWN, 3, 0), 0);
     QCOMPARE(rt::gui::SendMessageA(child_, 162, rt::gui::HTCAPTION, 0), 0);
     QCOMPARE(rt::gui::SendMessageA(nullptr, rt::gui::WM_NCLBUTTONDOWN, rt::gui::HTCAPTION, 0), 0);
-    QTest::mouseRelease(parent_, Qt::LeftButton, {}, QPoint(50, 40));
+    QTest::mouseRelease(parent_.get(), Qt::LeftButton, {}, QPoint(50, 40));
     // With the button up a title-bar press has nothing to follow.
     QVERIFY(!rt::gui::runWindowMoveLoop(*child_));
     QCOMPARE(child_->pos(), kChildRect.topLeft());

@@ -10,30 +10,13 @@ xwin=$2
 . "$3"
 session_require Xvfb
 
-title='Tessivo工具V1.2 - dovrik'
-expected='408 266 463 491' # x y width height: (1280 - 463) / 2, (1024 - 491) / 2
-start_seconds=30
-settle_seconds=5
-exit_seconds=10
 music_file=liangzhu.mid
 
 work=$(mktemp -d)
 trap 'session_stop; rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- program output" >&2
-    cat "$work/program.log" >&2 || true
-    exit 1
-}
 
 session_start_xvfb "$work"
-session_start_program "$work" "$program"
-"$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
-geometry=$(session_settled_geometry "$xwin" "$title" "$expected" "$settle_seconds") ||
-    fail "the window disappeared"
-[ "$geometry" = "$expected" ] || fail "window at x y width height '$geometry', expected '$expected'"
-
-session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
-[ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
-[ ! -e "$work/program/$music_file" ] || fail "$music_file is left in the program directory"
-echo "window $geometry, closed, exit code 0"
+session_centred_run "$work" "$program" "$xwin" window
+[ ! -e "$work/program/$music_file" ] ||
+    session_fail "$music_file is left in the program directory"
+echo "window $SESSION_GEOMETRY, closed, exit code 0"

@@ -16,9 +16,9 @@ tune=$4
 . "$3"
 session_require Xvfb
 
-title='Tessivo工具V1.2 - dovrik'
-start_seconds=30
-exit_seconds=10
+title=$SESSION_TITLE
+start_seconds=$SESSION_START_SECONDS
+exit_seconds=$SESSION_EXIT_SECONDS
 music_file=liangzhu.mid
 
 work=$(mktemp -d)
@@ -30,18 +30,11 @@ cleanup() {
 }
 trap cleanup EXIT
 current=
-fail() {
-    echo "FAIL ($current): $*" >&2
-    [ -f "$work/$current/program.log" ] && cat "$work/$current/program.log" >&2
-    exit 1
-}
+fail() { session_fail "($current) $*"; }
 
-# Starts the copy already placed in <case>/program, as session_start_program does.
+# Starts the copy already placed in <case>/program.
 start_copy() {
-    local dir=$work/$1/program
-    (cd "$dir" && QT_QPA_PLATFORM=xcb exec "./$(basename "$program")") \
-        >"$work/$1/program.log" 2>&1 &
-    SESSION_PROGRAM_PID=$!
+    session_run_copy "$work/$1/program/$(basename "$program")" "$work/$1/program.log"
 }
 
 prepare() {

@@ -17,9 +17,9 @@
 #include "runtime/sound/soundfont.h"
 #include "runtime/sound/synthesiser.h"
 
+using rt::SoundKind;
 using rt::midi::Event;
 using rt::midi::Sequence;
-using rt::sound::SoundKind;
 
 namespace {
 
@@ -156,7 +156,7 @@ void TestPlayback::soundKind_data() {
 void TestPlayback::soundKind() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, kind);
-    QCOMPARE(static_cast<int>(rt::sound::soundKindOf(rt::asSpan(bytes))), kind);
+    QCOMPARE(static_cast<int>(rt::soundKindOf(rt::asSpan(bytes))), kind);
 }
 
 void TestPlayback::sequencer_data() {
@@ -269,7 +269,7 @@ void TestPlayback::wavePlayback() {
     QFETCH(QList<float>, left);
     QFETCH(QList<float>, right);
     QFETCH(bool, finished);
-    auto sound = std::make_shared<rt::sound::WaveSound>();
+    auto sound = std::make_shared<rt::wave::WaveSound>();
     sound->channels = channels;
     sound->sampleRate = sourceRate;
     sound->samples.assign(samples.begin(), samples.end());
@@ -316,8 +316,9 @@ void TestPlayback::backgroundMusic() {
     QFETCH(bool, started);
     rt::sound::BackgroundMusic music;
     music.setMusic(bytes);
-    music.setPlayCount(count);
-    QCOMPARE(music.playCount(), storedCount);
+    // The counts are the numbers a program sets, in range or not.
+    music.setPlayCount(static_cast<rt::sound::PlayCount>(count));
+    QCOMPARE(static_cast<int>(music.playCount()), storedCount);
     QCOMPARE(music.music(), bytes);
     QCOMPARE(music.playbackStarted(), started);
     music.stop();

@@ -85,7 +85,7 @@ void TestWaveReader::samples() {
     QFETCH(bool, plays);
     QFETCH(int, channels);
     QFETCH(QList<float>, samples);
-    const auto result = rt::sound::readWave(rt::asSpan(file));
+    const auto result = rt::wave::readWave(rt::asSpan(file));
     QCOMPARE(result.ok(), plays);
     if (!plays)
         return;

@@ -36,13 +36,13 @@ void TestWindowMusic::everySettingStartsAnew() {
     music.setMusic(tuneBytes());
     const auto first = output().playing();
     QVERIFY(first != 0);
-    music.setPlayCount(0);
+    music.setPlayCount(rt::sound::PlayCount::RepeatEndlessly);
     const auto second = output().playing();
     QVERIFY(second != 0);
     QVERIFY(second != first); // from the beginning, not carried on
-    music.setPlayCount(2);
+    music.setPlayCount(rt::sound::PlayCount::None);
     QCOMPARE(output().playing(), 0u);
-    music.setPlayCount(1);
+    music.setPlayCount(rt::sound::PlayCount::Once);
     QVERIFY(output().playing() != 0);
     music.setMusic(QByteArray("not music"));
     QCOMPARE(output().playing(), 0u);
@@ -76,7 +76,7 @@ void TestWindowMusic::shutdownStopsTheMusicForGood() {
     QVERIFY(output().playing() != 0);
     rt::sound::shutdownAudio();
     QCOMPARE(output().playing(), 0u);
-    music.setPlayCount(0);
+    music.setPlayCount(rt::sound::PlayCount::RepeatEndlessly);
     QVERIFY(!music.playbackStarted());
     QCOMPARE(output().playing(), 0u);
 }

@@ -32,9 +32,7 @@ using testsupport::putFile;
 constexpr int kPollIntervalMs = 10;
 const QByteArray kOldContent = QByteArrayLiteral("the picture the user saved last week");
 
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
+using testsupport::utf8;
 
 quint32 u32At(const QByteArray& bytes, int offset) {
     quint32 value = 0;
@@ -83,8 +81,8 @@ private slots:
     void init();
     void cleanup();
 
-    void beforeAnyOpenSavesLayoutCanvas();
-    void afterOpeningSavesStoredSize();
+    void savesTheCanvasAtItsSize_data();
+    void savesTheCanvasAtItsSize();
     void savedAsShown_data();
     void savedAsShown();
     void dialogAsTheLayoutSetsIt();
@@ -145,25 +143,30 @@ void TestSavePicture::saveAs(const QString& path) {
     QVERIFY(*answered);
 }
 
-void TestSavePicture::beforeAnyOpenSavesLayoutCanvas() {
+void TestSavePicture::savesTheCanvasAtItsSize_data() {
+    QTest::addColumn<QSize>("opened"); // invalid: nothing opened
+    QTest::addColumn<quint32>("width");
+    QTest::addColumn<quint32>("height");
+    QTest::addColumn<int>("fileSize"); // header and rows padded to four bytes
+    QTest::newRow("before any open, the layout's canvas")
+        << QSize() << 400u << 268u << 54 + 1200 * 268;
+    QTest::newRow("after opening, the stored size")
+        << QSize(401, 300) << 401u << 300u << 54 + 1204 * 300;
+}
+
+void TestSavePicture::savesTheCanvasAtItsSize() {
+    QFETCH(QSize, opened);
+    QFETCH(quint32, width);
+    QFETCH(quint32, height);
+    QFETCH(int, fileSize);
+    if (opened.isValid())
+        openPictureOfSize(opened);
     const QString path = pathOf("a.jpg");
     saveAs(path);
     const QByteArray file = contentOf(path);
-    QCOMPARE(file.size(), 54 + 1200 * 268);
-    QCOMPARE(u32At(file, 18), 400u);
-    QCOMPARE(u32At(file, 22), 268u);
-    QCOMPARE(differingPixels(pixelsOf(file), testsupport::grabExact(*window_->画板1)), 0);
-    QCOMPARE(warnings_->texts, QStringList());
-}
-
-void TestSavePicture::afterOpeningSavesStoredSize() {
-    openPictureOfSize(QSize(401, 300));
-    const QString path = pathOf("b.jpg");
-    saveAs(path);
-    const QByteArray file = contentOf(path);
-    QCOMPARE(file.size(), 54 + 1204 * 300);
-    QCOMPARE(u32At(file, 18), 401u);
-    QCOMPARE(u32At(file, 22), 300u);
+    QCOMPARE(file.size(), fileSize);
+    QCOMPARE(u32At(file, 18), width);
+    QCOMPARE(u32At(file, 22), height);
     QCOMPARE(differingPixels(pixelsOf(file), testsupport::grabExact(*window_->画板1)), 0);
     QCOMPARE(warnings_->texts, QStringList());
 }

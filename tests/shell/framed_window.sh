@@ -10,12 +10,7 @@ xwin=$2
 . "$3"
 session_require Xvfb openbox
 
-title='Tessivo工具V1.2 - dovrik'
-expected='408 266 463 491' # x y width height of the frame: (1280 - 463) / 2, (1024 - 491) / 2
 wm_seconds=30
-start_seconds=30
-settle_seconds=5
-exit_seconds=10
 
 work=$(mktemp -d)
 wm_pid=
@@ -28,12 +23,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- program output" >&2
-    cat "$work/program.log" >&2 || true
-    exit 1
-}
+fail() { session_fail "$@"; }
 
 session_start_xvfb "$work"
 # openbox runs its start-up command once it manages the screen.
@@ -45,13 +35,6 @@ for _ in $(seq $((wm_seconds * 10))); do
 done
 [ -e "$work/wm-ready" ] || fail "openbox did not start: $(cat "$work/openbox.log")"
 
-session_start_program "$work" "$program"
-"$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
 # The frame arrives after the window is mapped; the program then fits its client area into it.
-geometry=$(session_settled_geometry "$xwin" "$title" "$expected" "$settle_seconds") ||
-    fail "the window disappeared"
-[ "$geometry" = "$expected" ] || fail "frame at x y width height '$geometry', expected '$expected'"
-
-session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
-[ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
-echo "framed window $geometry, closed, exit code 0"
+session_centred_run "$work" "$program" "$xwin" frame
+echo "framed window $SESSION_GEOMETRY, closed, exit code 0"

@@ -21,9 +21,7 @@ namespace {
 
 constexpr QSize kOffscreenScreen(800, 800);
 
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
+using testsupport::utf8;
 
 rt::Bytes bmpBytes(QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB32);
@@ -44,13 +42,38 @@ QAbstractButton* swatch(rt::gui::ColourPicker& picker, rt::gui::ColourValue colo
         QStringLiteral("swatch-%1").arg(colour, 6, 16, QLatin1Char('0')));
 }
 
+// Cancels the file dialog once the message box over it has been answered: after a refused name
+// or a declined overwrite the dialog stays, and the test ends it so.
+void cancelFileDialogAfter(QObject* context, const testsupport::Answered& answered) {
+    QTimer::singleShot(0, context, [answered] {
+        testsupport::onNextModal([answered](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog || !*answered)
+                return false;
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return true;
+        });
+    });
+}
+
+// A window of its own, shown, with a colour picker of the layout's size holding dark red.
+struct PickerWindow {
+    PickerWindow() {
+        picker->setGeometry(10, 10, 41, 21);
+        picker->setColour(0x000080);
+        window.show();
+    }
+    rt::gui::Window window{200, 200};
+    rt::gui::ColourPicker* picker = new rt::gui::ColourPicker(&window);
+};
+
 } // namespace
 
 class TestControls : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { rt::gui::setVisualStyle(2); }
+    void initTestCase() { rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::OliveGreen); }
 
     void windowOuterSizeIsClamped_data();
     void windowOuterSizeIsClamped();
@@ -133,7 +156,7 @@ void TestControls::centringTruncatesTowardZero() {
     window->move(10, 20);
     window->setOuterWidth(outer.width());
     window->setOuterHeight(outer.height());
-    window->setPositionProperty(1);
+    window->setPositionProperty(rt::gui::WindowPosition::Centred);
     QTRY_COMPARE(window->frameGeometry().topLeft(), topLeft);
     QCOMPARE(window->frameGeometry().size(), outer);
 }
@@ -142,15 +165,15 @@ void TestControls::centringRestoresAMinimisedWindow() {
     auto window = shownWindow(QSize(463, 491));
     QVERIFY(window);
     window->move(3, 4);
-    window->setPositionProperty(2);
+    window->setPositionProperty(rt::gui::WindowPosition::Minimised);
     QTRY_VERIFY(window->windowState() & Qt::WindowMinimized);
-    window->setPositionProperty(1);
+    window->setPositionProperty(rt::gui::WindowPosition::Centred);
     QTRY_VERIFY(!(window->windowState() & Qt::WindowMinimized));
     QCOMPARE(window->frameGeometry().topLeft(), rt::gui::Window::centredPosition(QSize(463, 491)));
 
     rt::gui::Window hidden(463, 491);
     hidden.move(3, 4);
-    hidden.setPositionProperty(1);
+    hidden.setPositionProperty(rt::gui::WindowPosition::Centred);
     QCOMPARE(hidden.pos(), QPoint(3, 4));
 }
 
@@ -337,9 +360,9 @@ void TestControls::dropDownListSizes() {
     QFETCH(QString, name);
     QFETCH(QString, firstEntry);
     // Built without the themed look and restyled by the created handler, as at start-up.
-    rt::gui::setVisualStyle(0);
+    rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::Off);
     auto window = testsupport::makeMainWindow();
-    QCOMPARE(rt::gui::visualStyle(), 2);
+    QCOMPARE(rt::gui::visualStyle(), rt::gui::VisualStyleScheme::OliveGreen);
     auto* list = window->window->findChild<rt::gui::DropDownList*>(name);
     QVERIFY(list);
     QComboBox plain;
@@ -357,13 +380,9 @@ void TestControls::dropDownListSizes() {
 }
 
 void TestControls::paletteChoices() {
-    rt::gui::Window window(200, 200);
-    auto* picker = new rt::gui::ColourPicker(&window);
-    picker->setGeometry(10, 10, 41, 21);
-    picker->setColour(0x000080);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QSignalSpy chosen(picker, &rt::gui::ColourPicker::colourChosen);
+    PickerWindow shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    rt::gui::ColourPicker* picker = shown.picker;
     std::vector<rt::gui::ColourValue> seen;
     connect(picker, &rt::gui::ColourPicker::colourChosen, this,
             [&] { seen.push_back(picker->colour()); });
@@ -395,12 +414,9 @@ void TestControls::paletteChoices() {
 }
 
 void TestControls::paletteEscapeChoosesNothing() {
-    rt::gui::Window window(200, 200);
-    auto* picker = new rt::gui::ColourPicker(&window);
-    picker->setGeometry(10, 10, 41, 21);
-    picker->setColour(0x000080);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    PickerWindow shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    rt::gui::ColourPicker* picker = shown.picker;
     QSignalSpy chosen(picker, &rt::gui::ColourPicker::colourChosen);
     QTest::mouseClick(picker, Qt::LeftButton);
     QTRY_VERIFY(picker->palettePopup());
@@ -411,12 +427,9 @@ void TestControls::paletteEscapeChoosesNothing() {
 }
 
 void TestControls::otherColourDialog() {
-    rt::gui::Window window(200, 200);
-    auto* picker = new rt::gui::ColourPicker(&window);
-    picker->setGeometry(10, 10, 41, 21);
-    picker->setColour(0x000080);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    PickerWindow shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    rt::gui::ColourPicker* picker = shown.picker;
     QSignalSpy chosen(picker, &rt::gui::ColourPicker::colourChosen);
     QColor startedAt;
     bool native = true;
@@ -517,16 +530,7 @@ void TestControls::saveDialogSettingsAndDefaultExtension() {
     const rt::Text before = window->通用对话框2->fileName();
     auto refused = testsupport::acceptNextFileDialog(folder.filePath(QStringLiteral("no/such")));
     auto warned = testsupport::answerNextMessageBox(QMessageBox::Ok);
-    QTimer::singleShot(0, this, [&] {
-        // Cancel once the warning has been answered.
-        testsupport::onNextModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog || !*warned)
-                return false;
-            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-            return true;
-        });
-    });
+    cancelFileDialogAfter(this, warned);
     QVERIFY(!window->通用对话框2->show(window->window.get()));
     QVERIFY(*refused);
     QVERIFY(*warned);
@@ -554,15 +558,7 @@ void TestControls::saveDialogOverwriteQuestion() {
     dialog.setFileName(rt::Text::fromUtf8("kept"));
     auto typedAgain = testsupport::acceptNextFileDialog(existing);
     auto no = testsupport::answerNextQuestion(false);
-    QTimer::singleShot(0, this, [&] {
-        testsupport::onNextModal([&](QWidget* modal) {
-            auto* shown = qobject_cast<QFileDialog*>(modal);
-            if (!shown || !*no)
-                return false;
-            QMetaObject::invokeMethod(shown, "reject", Qt::QueuedConnection);
-            return true;
-        });
-    });
+    cancelFileDialogAfter(this, no);
     QVERIFY(!dialog.show(nullptr));
     QVERIFY(*typedAgain && *no);
     QCOMPARE(dialog.fileName().toQString(), QStringLiteral("kept"));

@@ -1,16 +1,13 @@
 // The main window at the keyboard: the Tab cycle, the first focus, Enter, Space and Esc.
+#include <memory>
+#include <vector>
+
 #include <QSignalSpy>
 #include <QTest>
 
 #include "tests/support/test_support.h"
 
-namespace {
-
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-} // namespace
+using testsupport::utf8;
 
 class TestKeyboard : public QObject {
     Q_OBJECT
@@ -31,9 +28,7 @@ private slots:
     void escapeAndF1LeaveWindowOpen();
 
 private:
-    QWidget* control(const QString& name) const {
-        return window_->window->findChild<QWidget*>(name);
-    }
+    QWidget* control(const QString& name) const { return testsupport::control(*window_, name); }
     // Gives a control the focus as a click would.
     void focus(const QString& name) {
         QWidget* widget = control(name);
@@ -125,10 +120,10 @@ void TestKeyboard::enter() {
     QFETCH(QString, clicked);
     QFETCH(bool, lineBreak);
     focus(focused);
-    QList<QSignalSpy*> spies;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
     const QList<rt::gui::PushButton*> buttons = {window_->按钮1, window_->按钮2, window_->按钮3};
     for (rt::gui::PushButton* button : buttons)
-        spies << new QSignalSpy(button, &QAbstractButton::clicked);
+        spies.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
     const QString before = window_->编辑框1->text().toQString();
     const bool checkedBefore = window_->选择框1->checked();
 
@@ -140,9 +135,8 @@ void TestKeyboard::enter() {
 
     for (qsizetype index = 0; index < buttons.size(); ++index) {
         const bool expected = buttons[index]->objectName() == clicked;
-        QCOMPARE(spies[index]->count(), expected ? 1 : 0);
+        QCOMPARE(spies[static_cast<std::size_t>(index)]->count(), expected ? 1 : 0);
     }
-    qDeleteAll(spies);
     const QString after = window_->编辑框1->text().toQString();
     QCOMPARE(after.count(QLatin1String("\r\n")) - before.count(QLatin1String("\r\n")),
              lineBreak ? 1 : 0);

@@ -85,7 +85,19 @@ void TestLifetime::controlsDrawInTheInterfaceFont() {
 }
 
 void TestLifetime::messageLoopWithoutWindowReturnsAtOnce() {
+    // No window was loaded: the loop must not run. A loop that did run would take this timer's
+    // round, which marks it and ends it.
+    bool loopRan = false;
+    QTimer probe;
+    probe.setSingleShot(true);
+    connect(&probe, &QTimer::timeout, this, [&loopRan] {
+        loopRan = true;
+        QCoreApplication::quit();
+    });
+    probe.start(0);
     runtime_.runMessageLoop();
+    probe.stop();
+    QVERIFY(!loopRan);
 }
 
 void TestLifetime::startUpAndClosingOrder() {

@@ -1,16 +1,52 @@
-// The main window as built: every control's place, size, states and texts, the stacking order,
-// and the window's own attributes.
+// The main window as built: every control as its layout row says (kind, parent, place, size,
+// states, stacking order), the texts a user reads, and the window's own attributes.
 #include <QScreen>
 #include <QTest>
 
 #include "tests/support/test_support.h"
+#include "ui/layout.h"
 
 namespace {
 
 constexpr QSize kWindowOuterSize(463, 491);
 
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
+using testsupport::utf8;
+
+// The control class that a layout kind is built as.
+bool isOfKind(QObject* object, ui::Kind kind) {
+    switch (kind) {
+    case ui::Kind::Label:
+        return qobject_cast<rt::gui::Label*>(object);
+    case ui::Kind::SplitterBar:
+        return qobject_cast<rt::gui::SplitterBar*>(object);
+    case ui::Kind::EditBox:
+    case ui::Kind::MultiLineEditBox: {
+        auto* edit = qobject_cast<rt::gui::EditBox*>(object);
+        const auto lines = kind == ui::Kind::EditBox ? rt::gui::EditBox::Lines::Single
+                                                     : rt::gui::EditBox::Lines::Multi;
+        return edit && edit->lines() == lines;
+    }
+    case ui::Kind::PushButton:
+        return qobject_cast<rt::gui::PushButton*>(object);
+    case ui::Kind::TransparentLabel:
+        return qobject_cast<rt::gui::TransparentLabel*>(object);
+    case ui::Kind::ColourPicker:
+        return qobject_cast<rt::gui::ColourPicker*>(object);
+    case ui::Kind::CheckBox:
+        return qobject_cast<rt::gui::CheckBox*>(object);
+    case ui::Kind::DropDownList:
+        return qobject_cast<rt::gui::DropDownList*>(object);
+    case ui::Kind::SaveDialog:
+    case ui::Kind::OpenDialog: {
+        auto* dialog = qobject_cast<rt::gui::CommonDialog*>(object);
+        const auto dialogKind = kind == ui::Kind::SaveDialog ? rt::gui::CommonDialog::Kind::Save
+                                                             : rt::gui::CommonDialog::Kind::Open;
+        return dialog && dialog->kind() == dialogKind;
+    }
+    case ui::Kind::Canvas:
+        return qobject_cast<rt::gui::Canvas*>(object);
+    }
+    return false;
 }
 
 // The text a control shows, whatever its kind; empty for kinds without one.
@@ -75,13 +111,12 @@ private slots:
     void init() { window_ = testsupport::makeMainWindow(); }
     void cleanup() { window_.reset(); }
 
-    void controlPlaces_data();
-    void controlPlaces();
+    void controlsFollowTheLayoutRows();
+    void everyRowHasItsMember();
     void controlTexts_data();
     void controlTexts();
     void labelsDraw_data();
     void labelsDraw();
-    void stackingFollowsLayoutOrder();
     void dropDownEntries_data();
     void dropDownEntries();
     void coloursAndChecks();
@@ -90,54 +125,59 @@ private slots:
     void windowFrameTitleAndPlace();
 
 private:
-    QWidget* control(const QString& name) const {
-        return window_->window->findChild<QWidget*>(name);
-    }
+    QWidget* control(const QString& name) const { return testsupport::control(*window_, name); }
     std::unique_ptr<ui::MainWindow> window_;
 };
 
-void TestMainWindow::controlPlaces_data() {
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("place");
-    QTest::addColumn<bool>("enabled");
-    const QString main;
-    // clang-format off
-    QTest::newRow("标签7")       << main << QRect(584, 25, 160, 48) << true;
-    QTest::newRow("分隔条1")     << main << QRect(9, 167, 446, 4) << false;
-    QTest::newRow("标签1")       << main << QRect(470, 11, 57, 24) << true;
-    QTest::newRow("编辑框4")     << main << QRect(536, 12, 34, 23) << false;
-    QTest::newRow("标签6")       << main << QRect(8, 80, 440, 48) << true;
-    QTest::newRow("按钮3")       << main << QRect(306, 136, 149, 28) << true;
-    QTest::newRow("透明标签1")   << utf8("画板1") << QRect(6, 8, 386, 528) << true;
-    QTest::newRow("标签5")       << main << QRect(386, 39, 28, 16) << true;
-    QTest::newRow("颜色选择器1") << main << QRect(416, 36, 41, 21) << true;
-    QTest::newRow("选择框1")     << main << QRect(306, 65, 48, 16) << true;
-    QTest::newRow("选择框2")     << main << QRect(355, 65, 44, 16) << true;
-    QTest::newRow("选择框3")     << main << QRect(401, 65, 80, 16) << true;
-    QTest::newRow("标签3")       << main << QRect(305, 13, 27, 16) << true;
-    QTest::newRow("组合框1")     << main << QRect(337, 11, 119, 20) << true;
-    QTest::newRow("标签4")       << main << QRect(305, 38, 30, 16) << true;
-    QTest::newRow("组合框2")     << main << QRect(337, 37, 44, 20) << true;
-    QTest::newRow("按钮2")       << main << QRect(150, 136, 147, 28) << true;
-    QTest::newRow("按钮1")       << main << QRect(9, 136, 134, 28) << true;
-    QTest::newRow("画板1")       << main << QRect(24, 184, 400, 268) << true;
-    QTest::newRow("标签2")       << main << QRect(471, 40, 57, 24) << true;
-    QTest::newRow("编辑框5")     << main << QRect(536, 48, 34, 23) << false;
-    QTest::newRow("编辑框1")     << main << QRect(9, 8, 288, 70) << true;
-    // clang-format on
+void TestMainWindow::controlsFollowTheLayoutRows() {
+    // Qt lists siblings from the bottom of the stack up; the layout lists them from the top.
+    QStringList topDown;
+    for (const ui::ControlRow& row : ui::controlRows()) {
+        const QString name = utf8(row.name);
+        QObject* object = window_->window->findChild<QObject*>(name);
+        QVERIFY2(object, qPrintable(name));
+        QVERIFY2(isOfKind(object, row.kind), qPrintable(name));
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (row.kind == ui::Kind::SaveDialog || row.kind == ui::Kind::OpenDialog) {
+            // A common dialog has no window of its own in the main window.
+            QVERIFY2(!widget, qPrintable(name));
+            continue;
+        }
+        QVERIFY2(widget, qPrintable(name));
+        const bool onWindow = row.parent == ui::kMainWindow;
+        QWidget* parent = onWindow ? window_->window.get() : control(utf8(row.parent));
+        QVERIFY2(widget->parentWidget() == parent, qPrintable(name));
+        const QRect place(row.left, row.top, row.width, row.height);
+        QVERIFY2(widget->geometry() == place, qPrintable(name));
+        QVERIFY2(widget->isVisible() == row.shown, qPrintable(name));
+        QVERIFY2(widget->isEnabled() == row.enabled, qPrintable(name));
+        if (!row.tabStop)
+            QVERIFY2(!(widget->focusPolicy() & Qt::TabFocus), qPrintable(name));
+        if (onWindow)
+            topDown << name;
+    }
+    QStringList bottomUp;
+    for (QObject* child : window_->window->children())
+        if (child->isWidgetType())
+            bottomUp.prepend(child->objectName());
+    QCOMPARE(bottomUp, topDown);
 }
 
-void TestMainWindow::controlPlaces() {
-    QFETCH(QString, parent);
-    QFETCH(QRect, place);
-    QFETCH(bool, enabled);
-    QWidget* widget = control(QString::fromUtf8(QTest::currentDataTag()));
-    QVERIFY(widget);
-    QWidget* expectedParent = parent.isEmpty() ? window_->window.get() : control(parent);
-    QCOMPARE(widget->parentWidget(), expectedParent);
-    QCOMPARE(widget->geometry(), place);
-    QVERIFY(widget->isVisible());
-    QCOMPARE(widget->isEnabled(), enabled);
+void TestMainWindow::everyRowHasItsMember() {
+    QStringList rows;
+    for (const ui::ControlRow& row : ui::controlRows())
+        rows << utf8(row.name);
+    QStringList members;
+    // Each member holds the control of its own name.
+#define CHECK_MEMBER(Class, name)                                                                  \
+    members << utf8(#name);                                                                        \
+    QVERIFY2(window_->name, #name);                                                                \
+    QVERIFY2(static_cast<QObject*>(window_->name) ==                                               \
+                 window_->window->findChild<QObject*>(utf8(#name)),                                \
+             #name);
+    UI_MAIN_WINDOW_CONTROLS(CHECK_MEMBER)
+#undef CHECK_MEMBER
+    QCOMPARE(members, rows);
 }
 
 void TestMainWindow::controlTexts_data() {
@@ -226,21 +266,6 @@ void TestMainWindow::labelsDraw() {
         QVERIFY2(above <= 3, qPrintable(QString::number(above)));
 }
 
-void TestMainWindow::stackingFollowsLayoutOrder() {
-    // Qt lists siblings from the bottom of the stack up; the layout lists them from the top.
-    const QStringList topDown = {
-        utf8("标签7"),   utf8("分隔条1"), utf8("标签1"),       utf8("编辑框4"), utf8("标签6"),
-        utf8("按钮3"),   utf8("标签5"),   utf8("颜色选择器1"), utf8("选择框1"), utf8("选择框2"),
-        utf8("选择框3"), utf8("标签3"),   utf8("组合框1"),     utf8("标签4"),   utf8("组合框2"),
-        utf8("按钮2"),   utf8("按钮1"),   utf8("画板1"),       utf8("标签2"),   utf8("编辑框5"),
-        utf8("编辑框1")};
-    QStringList bottomUp;
-    for (QObject* child : window_->window->children())
-        if (child->isWidgetType())
-            bottomUp.prepend(child->objectName());
-    QCOMPARE(bottomUp, topDown);
-}
-
 void TestMainWindow::dropDownEntries_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("组合框1") << QStringList{
@@ -299,6 +324,7 @@ void TestMainWindow::commonDialogSettings() {
     QVERIFY(open.filter().empty());
     QVERIFY(open.fileMustExist());
     QVERIFY(open.folderMustExist());
+    QVERIFY(open.readOnlyBoxHidden());
     const rt::gui::CommonDialog& save = *window_->通用对话框2;
     QCOMPARE(save.kind(), rt::gui::CommonDialog::Kind::Save);
     QCOMPARE(save.title().toQString(), utf8("Tessivo未命名"));
@@ -307,6 +333,7 @@ void TestMainWindow::commonDialogSettings() {
     QCOMPARE(save.defaultExtension().toQString(), QStringLiteral("jpg"));
     QVERIFY(save.confirmOverwrite());
     QVERIFY(save.folderMustExist());
+    QVERIFY(save.readOnlyBoxHidden());
 }
 
 void TestMainWindow::windowFrameTitleAndPlace() {

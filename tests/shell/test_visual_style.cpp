@@ -30,7 +30,7 @@ private slots:
     void init() { window_ = testsupport::makeMainWindow(); }
     void cleanup() {
         window_.reset();
-        rt::gui::setVisualStyle(2);
+        rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::OliveGreen);
     }
 
     void programStartsWithSchemeTwo();
@@ -46,20 +46,21 @@ private:
 };
 
 void TestVisualStyle::programStartsWithSchemeTwo() {
-    QCOMPARE(rt::gui::visualStyle(), 2);
+    QCOMPARE(rt::gui::visualStyle(), rt::gui::VisualStyleScheme::OliveGreen);
     QCOMPARE(pixelAt(*window_->编辑框1, outerEdge(*window_->编辑框1)), QColor(164, 185, 127));
 }
 
 void TestVisualStyle::frameColours_data() {
-    QTest::addColumn<int>("scheme");
+    using rt::gui::VisualStyleScheme;
+    QTest::addColumn<VisualStyleScheme>("scheme");
     QTest::addColumn<QColor>("frame");
-    QTest::newRow("scheme 1") << 1 << QColor(123, 158, 189);
-    QTest::newRow("scheme 2") << 2 << QColor(164, 185, 127);
-    QTest::newRow("scheme 3") << 3 << QColor(198, 197, 215);
+    QTest::newRow("scheme 1") << VisualStyleScheme::Blue << QColor(123, 158, 189);
+    QTest::newRow("scheme 2") << VisualStyleScheme::OliveGreen << QColor(164, 185, 127);
+    QTest::newRow("scheme 3") << VisualStyleScheme::Silver << QColor(198, 197, 215);
 }
 
 void TestVisualStyle::frameColours() {
-    QFETCH(int, scheme);
+    QFETCH(rt::gui::VisualStyleScheme, scheme);
     QFETCH(QColor, frame);
     rt::gui::setVisualStyle(scheme);
     for (QWidget* box :
@@ -80,8 +81,8 @@ void TestVisualStyle::disabledEditFrame() {
 }
 
 void TestVisualStyle::offRemovesTheFrameColour() {
-    rt::gui::setVisualStyle(0);
-    QCOMPARE(rt::gui::visualStyle(), 0);
+    rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::Off);
+    QCOMPARE(rt::gui::visualStyle(), rt::gui::VisualStyleScheme::Off);
     QVERIFY(pixelAt(*window_->编辑框1, outerEdge(*window_->编辑框1)) != QColor(164, 185, 127));
     QVERIFY(pixelAt(*window_->组合框1, outerEdge(*window_->组合框1)) != QColor(164, 185, 127));
 }
@@ -104,7 +105,7 @@ void TestVisualStyle::selfDrawnControlsKeepTheirLook() {
     for (QWidget* widget : selfDrawn)
         themed << testsupport::grabExact(*widget);
     const QImage themedButton = testsupport::grabExact(*window_->按钮1);
-    rt::gui::setVisualStyle(0);
+    rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::Off);
     for (qsizetype index = 0; index < selfDrawn.size(); ++index)
         QCOMPARE(testsupport::grabExact(*selfDrawn[index]), themed[index]);
     QVERIFY(testsupport::grabExact(*window_->按钮1) != themedButton);

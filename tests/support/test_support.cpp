@@ -77,6 +77,10 @@ std::unique_ptr<ui::MainWindow> makeMainWindow(bool show) {
     return window;
 }
 
+QWidget* control(const ui::MainWindow& window, const QString& name) {
+    return window.window->findChild<QWidget*>(name);
+}
+
 Answered acceptNextFileDialog(const QString& path) {
     return onNextModal([path](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -145,7 +149,7 @@ void selectEntry(rt::gui::DropDownList* list, const QString& entry) {
 
 void choosePresetColour(rt::gui::ColourPicker* picker, std::uint32_t colour) {
     QTest::mouseClick(picker, Qt::LeftButton);
-    QTRY_VERIFY(picker->palettePopup() != nullptr);
+    QTRY_VERIFY(picker->palettePopup());
     auto* swatch = picker->palettePopup()->findChild<QAbstractButton*>(
         QStringLiteral("swatch-%1").arg(colour, 6, 16, QLatin1Char('0')));
     QVERIFY2(swatch, "no such preset colour");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <QImage>
 #include <QMessageBox>
@@ -23,6 +24,13 @@ inline constexpr int kDialogTimeoutMs = 20000;
 // (visual style on), without the music: nothing is written to the program directory. With
 // show set it is shown, active and focused as at start-up.
 std::unique_ptr<ui::MainWindow> makeMainWindow(bool show = true);
+// The control of that layout name; nothing when the window has none.
+QWidget* control(const ui::MainWindow& window, const QString& name);
+
+// The tests write the program's names and texts as UTF-8, as the layout does.
+inline QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Each answers the next modal dialog of its kind that comes up within kDialogTimeoutMs; call it
 // before the call that shows the dialog. The flag turns true once it has answered.

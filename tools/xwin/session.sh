@@ -4,13 +4,23 @@
 #   session_start_program <work-dir> <program>
 #                                        runs a copy of the program from <work-dir>/program, so
 #                                        what it writes beside itself stays out of the build
+#   session_run_copy <copy> <log>        runs a copy already placed in its own directory
 #   session_wait_exit <seconds>          waits for the program; sets SESSION_EXIT_CODE
 #   session_stop                         ends whatever is still running
+#   session_centred_run, session_fail, session_close and the rest: below, each with its use
 # Nothing here kills by name: only the processes started here, by their ids.
 
+# The main window's title, as ui/layout.cpp gives it: the scripts find the window by it.
+# shellcheck disable=SC2034 # the SESSION_ values are read by the scripts that source this file
+SESSION_TITLE='Tessivo工具V1.2 - dovrik'
 SESSION_SCREEN=1280x1024x24
+# x y width height of the 463 x 491 main window centred on that screen:
+# (1280 - 463) / 2, (1024 - 491) / 2.
+# shellcheck disable=SC2034
+SESSION_CENTRED_GEOMETRY='408 266 463 491'
 SESSION_XVFB_PID=
 SESSION_PROGRAM_PID=
+SESSION_PROGRAM_LOG=
 SESSION_EXIT_CODE=
 
 session_start_xvfb() {
@@ -33,8 +43,15 @@ session_start_program() {
     local work=$1 program=$2
     mkdir -p "$work/program"
     cp "$program" "$work/program/"
-    (cd "$work/program" && QT_QPA_PLATFORM=xcb exec "./$(basename "$program")") \
-        >"$work/program.log" 2>&1 &
+    session_run_copy "$work/program/$(basename "$program")" "$work/program.log"
+}
+
+# session_run_copy <copy> <log>: runs the program copy from its own directory, output to <log>.
+session_run_copy() {
+    local copy=$1
+    SESSION_PROGRAM_LOG=$2
+    (cd "$(dirname "$copy")" && QT_QPA_PLATFORM=xcb exec "./$(basename "$copy")") \
+        >"$SESSION_PROGRAM_LOG" 2>&1 &
     SESSION_PROGRAM_PID=$!
 }
 
@@ -61,6 +78,16 @@ session_stop() {
     done
     SESSION_PROGRAM_PID=
     SESSION_XVFB_PID=
+}
+
+# session_fail <message>: says why a check failed, shows the program's output and exits 1.
+session_fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "$SESSION_PROGRAM_LOG" ] && [ -f "$SESSION_PROGRAM_LOG" ]; then
+        echo "--- program output" >&2
+        cat "$SESSION_PROGRAM_LOG" >&2
+    fi
+    exit 1
 }
 
 # session_require <tool>...: exits with CTest's skip code when a tool is missing.
@@ -95,4 +122,26 @@ session_close() {
     "$xwin" close "$title" || { echo "could not send the close request" >&2; return 1; }
     session_wait_exit "$seconds" ||
         { echo "the program still runs ${seconds} s after the close request" >&2; return 1; }
+}
+
+# session_centred_run <work-dir> <program> <xwin> <what>: starts the program, waits for its window,
+# checks that <what> (the window, or its frame under a window manager) settles centred at
+# SESSION_CENTRED_GEOMETRY, closes it and checks the exit code 0. Fails through session_fail;
+# sets SESSION_GEOMETRY to the geometry seen.
+SESSION_START_SECONDS=30
+SESSION_SETTLE_SECONDS=5
+SESSION_EXIT_SECONDS=10
+# shellcheck disable=SC2034
+SESSION_GEOMETRY=
+session_centred_run() {
+    local work=$1 program=$2 xwin=$3 what=$4 expected=$SESSION_CENTRED_GEOMETRY
+    session_start_program "$work" "$program"
+    "$xwin" wait "$SESSION_TITLE" "$SESSION_START_SECONDS" >/dev/null ||
+        session_fail "no window \"$SESSION_TITLE\""
+    SESSION_GEOMETRY=$(session_settled_geometry "$xwin" "$SESSION_TITLE" "$expected" \
+        "$SESSION_SETTLE_SECONDS") || session_fail "the window disappeared"
+    [ "$SESSION_GEOMETRY" = "$expected" ] ||
+        session_fail "$what at x y width height '$SESSION_GEOMETRY', expected '$expected'"
+    session_close "$xwin" "$SESSION_TITLE" "$SESSION_EXIT_SECONDS" || session_fail "no normal end"
+    [ "$SESSION_EXIT_CODE" -eq 0 ] || session_fail "exit code $SESSION_EXIT_CODE, expected 0"
 }
