@@ -10,7 +10,7 @@ xwin=$2
 . "$3"
 session_require Xvfb
 
-title='Tessivo工具V1.2 - dovrik'
+title=$SESSION_TITLE
 start_seconds=30
 exit_seconds=10
 music_file=liangzhu.mid
@@ -21,27 +21,21 @@ to='130 270'
 
 work=$(mktemp -d)
 trap '"$xwin" release >/dev/null 2>&1 || true; session_stop; rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- program output" >&2
-    cat "$work/program.log" >&2 || true
-    exit 1
-}
 
 session_start_xvfb "$work"
 session_start_program "$work" "$program"
-"$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
-"$xwin" settle "$title" "$start_seconds" \; shot "$title" "$work/before.png" || fail "no picture"
+"$xwin" wait "$title" "$start_seconds" >/dev/null || session_fail "no window \"$title\""
+"$xwin" settle "$title" "$start_seconds" \; shot "$title" "$work/before.png" || session_fail "no picture"
 # shellcheck disable=SC2086 # the points are two words on purpose
 "$xwin" press "$title" $grab \; sleep 100 \; move "$title" $along \; sleep 100 \
     \; move "$title" $to \; sleep 300 \; shot "$title" "$work/dragged.png" ||
-    fail "could not drag"
+    session_fail "could not drag"
 # Only the move loop moves the caption while the button is down.
-! cmp -s "$work/before.png" "$work/dragged.png" || fail "the caption did not follow the pointer"
-session_close "$xwin" "$title" "$exit_seconds" || fail "no end after the close request"
-[ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
+! cmp -s "$work/before.png" "$work/dragged.png" || session_fail "the caption did not follow the pointer"
+session_close "$xwin" "$title" "$exit_seconds" || session_fail "no end after the close request"
+[ "$SESSION_EXIT_CODE" -eq 0 ] || session_fail "exit code $SESSION_EXIT_CODE, expected 0"
 if grep -q -E 'Sanitizer|runtime error' "$work/program.log"; then
-    fail "a sanitizer report"
+    session_fail "a sanitizer report"
 fi
-[ ! -e "$work/program/$music_file" ] || fail "$music_file is left in the program directory"
+[ ! -e "$work/program/$music_file" ] || session_fail "$music_file is left in the program directory"
 echo "closed during a drag: exit code 0, no $music_file, no sanitizer report"

@@ -14,7 +14,7 @@ picture=$(realpath "$4")
 . "$3"
 session_require Xvfb
 
-title='Tessivo工具V1.2 - dovrik'
+title=$SESSION_TITLE
 open_title='打开'
 save_title='Tessivo未命名'
 colour_title='颜色'
@@ -36,10 +36,7 @@ work=$(mktemp -d)
 trap 'session_stop; rm -rf "$work"' EXIT
 current=
 fail() {
-    echo "FAIL ($current): $*" >&2
-    echo "--- program output" >&2
-    cat "$work/$current/program.log" >&2 || true
-    exit 1
+    session_fail "($current) $*"
 }
 
 start_case() {
@@ -47,8 +44,7 @@ start_case() {
     local dir=$work/$1/program
     mkdir -p "$dir"
     cp "$program" "$dir/"
-    (cd "$dir" && QT_QPA_PLATFORM=xcb exec "./$program_name") >"$work/$1/program.log" 2>&1 &
-    SESSION_PROGRAM_PID=$!
+    session_run_copy "$dir/$program_name" "$work/$1/program.log"
     "$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
     [ -f "$dir/$music_file" ] || fail "$music_file was not written at the start"
 }
@@ -129,7 +125,7 @@ type_path "$open_title" "$picture"
 "$xwin" click "$title" $save_button || fail "no click"
 type_path "$save_title" "$target"
 # Qt's overwrite question, over the save dialog of the same title.
-"$xwin" count "$save_title" 2 "$dialog_seconds" \; key y || fail "no overwrite question"
+"$xwin" count "$save_title" 2 "$dialog_seconds" \; focused "$save_title" "$dialog_seconds" \; key y || fail "no overwrite question"
 end_by TERM
 holds_only "$program_name" saved.jpg
 width=400

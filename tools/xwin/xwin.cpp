@@ -11,6 +11,8 @@
 //                                        has the keyboard focus
 //   xwin settle <title> [timeout-seconds]
 //                                        waits until the window's geometry stays put a moment
+//   xwin popup|nopopup [timeout-seconds]  waits until a popup (a list, a menu) is shown, or
+//                                         until none is
 //   xwin close <title>                    sends WM_DELETE_WINDOW
 //   xwin shot <title> <file.png>          saves what the window shows
 //   xwin list                             prints the shown top-level windows' titles
@@ -418,6 +420,32 @@ int waitFocused(const Connection& x, const std::string& title, double timeoutSec
     }
 }
 
+// Popups (a drop-down list's list, a menu) are shown past the window manager, with no title.
+int shownPopups(const Connection& x) {
+    XSync(x.display(), False);
+    int count = 0;
+    for (const Window child : childrenOf(x, x.root())) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(x.display(), child, &attributes) &&
+            attributes.map_state == IsViewable && attributes.override_redirect)
+            ++count;
+    }
+    return count;
+}
+
+int waitPopup(const Connection& x, bool shown, double timeoutSeconds) {
+    const auto deadline = deadlineIn(timeoutSeconds);
+    while ((shownPopups(x) > 0) != shown) {
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xwin: %s within %g s\n",
+                         shown ? "no popup shown" : "a popup still shown", timeoutSeconds);
+            return kFailed;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return kDone;
+}
+
 int listWindows(const Connection& x) {
     for (const auto& [id, title] : shownWindows(x))
         std::printf("0x%lx %s\n", id, title.c_str());
@@ -574,6 +602,12 @@ int runCommand(const Connection& x, const std::vector<std::string>& args) {
             return usage();
         return waitCount(x, args[1], *wanted, *timeout);
     }
+    if (command == "popup" || command == "nopopup") {
+        const auto timeout = timeoutAt(1);
+        if (!timeout)
+            return usage();
+        return waitPopup(x, command == "popup", *timeout);
+    }
     if (command == "close" && count == 2)
         return closeWindow(x, args[1]);
     if (command == "shot" && count == 3)
@@ -606,6 +640,7 @@ int runCommand(const Connection& x, const std::vector<std::string>& args) {
 int usage() {
     std::fprintf(stderr, "usage: xwin wait|gone|focused|settle <title> [timeout-seconds]\n"
                          "       xwin count <title> <n> [timeout-seconds]\n"
+                         "       xwin popup|nopopup [timeout-seconds]\n"
                          "       xwin close <title>\n"
                          "       xwin shot <title> <file.png>\n"
                          "       xwin list\n"
