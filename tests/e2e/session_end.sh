@@ -141,7 +141,8 @@ else
 fi
 
 # The display server ends: Qt ends the process (exit code 1), the music file goes all the same.
-start_case display-lost
+# Qt's exit() from inside the event loop leaves all it holds allocated: no leak of ours.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" start_case display-lost
 kill "$SESSION_XVFB_PID"
 wait "$SESSION_XVFB_PID" 2>/dev/null || true
 SESSION_XVFB_PID=
