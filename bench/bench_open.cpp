@@ -1,6 +1,7 @@
 // Opening a 6000 × 4000 baseline JPEG through the handler's steps after the dialog, against one
-// bare libjpeg decode of the same file in the same run. Prints the time ratio and, measured in
-// child processes of their own, each one's peak memory against the picture plus the file.
+// bare libjpeg decode of the same file in the same run, also with the grown window painted into
+// its backing store. Prints the time ratios and, measured in child processes of their own, each
+// one's peak memory against the picture plus the file.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,39 +22,23 @@
 #include <jpeglib.h>
 
 #include "app/program.h"
+#include "bench/photo.h"
 #include "editing/open_picture.h"
 #include "runtime/core/files.h"
 #include "runtime/core/picture.h"
-#include "tests/pictures/picture_fixtures.h"
 #include "ui/main_window.h"
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-constexpr int kQuality = 90;
+using bench::kHeight;
+using bench::kWidth;
 constexpr double kTimeGoal = 1.25;
 constexpr double kMemoryMargin = 0.10;
 
 std::string g_path;
 double g_ratio = 0;
-
-// Something like a photo: smooth gradients with fine noise, so the file has a photo's size.
-QImage photoLike() {
-    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(seed >> 28) - 8;
-            line[x] = qRgb(std::clamp(x * 255 / kWidth + noise, 0, 255),
-                           std::clamp(y * 255 / kHeight + noise, 0, 255),
-                           std::clamp(((x ^ y) & 0xFF) / 2 + 64 + noise, 0, 255));
-        }
-    }
-    return picture;
-}
+double g_paintRatio = 0;
+constexpr double kPaintedGoal = 1.5;
 
 // The baseline: the file read whole and decoded by libjpeg into one RGB32 buffer, nothing else.
 std::size_t bareDecode(const std::string& path) {
@@ -142,9 +127,62 @@ void BM_OpenAgainstBareInTurn(benchmark::State& state) {
     g_ratio = state.counters["ratio"];
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// The whole path a user waits for, in turn with one bare decode: the handler's steps, the
+// window's growth, and the paint of the grown window into its backing store.
+void BM_OpenAndPaintAgainstBareInTurn(benchmark::State& state) {
+    app::ProgramOptions options;
+    options.withMusic = false;
+    auto window = app::makeProgramWindow(options);
+    if (!window) {
+        state.SkipWithError("no main window");
+        return;
+    }
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    window->画板1->installEventFilter(&counter);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bare{}, open{};
+    int paints = 0;
+    for (auto _ : state) {
+        // Back to the small initial window, so each round grows it anew.
+        window->window->setOuterWidth(474);
+        window->window->setOuterHeight(500);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(bareDecode(g_path));
+        const auto middle = Clock::now();
+        openWithHandler(*window, g_path);
+        while (counter.paints == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const auto end = Clock::now();
+        bare += middle - start;
+        open += end - middle;
+        QCoreApplication::processEvents();
+        paints += counter.paints;
+    }
+    const double bareSeconds = std::chrono::duration<double>(bare).count();
+    const double openSeconds = std::chrono::duration<double>(open).count();
+    state.counters["ratio"] = bareSeconds > 0 ? openSeconds / bareSeconds : 0;
+    state.counters["canvas_paints"] = double(paints) / double(state.iterations());
+    g_paintRatio = state.counters["ratio"];
+}
+
 BENCHMARK(BM_BareLibjpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenHandler)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenAgainstBareInTurn)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_OpenAndPaintAgainstBareInTurn)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // Keeps each benchmark's mean time for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -200,7 +238,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir directory;
     g_path = QDir(directory.path()).filePath(QStringLiteral("photo.jpg")).toStdString();
-    const QByteArray jpeg = fixtures::jpeg(photoLike(), fixtures::JpegKind::Baseline, kQuality);
+    const QByteArray jpeg = bench::photoJpeg();
     std::ofstream(g_path, std::ios::binary).write(jpeg.constData(), std::streamsize(jpeg.size()));
     const double decodedBytes = double(kWidth) * kHeight * 4;
     const double budget = (decodedBytes + double(jpeg.size())) * (1 + kMemoryMargin);
@@ -235,6 +273,9 @@ int main(int argc, char** argv) {
         std::printf("time, one after the other: open handler / bare decode = %.3f\n", open / bare);
     std::printf("time, in turn: open handler / bare decode = %.3f (goal at most %.2f)\n", g_ratio,
                 kTimeGoal);
+    std::printf("time, in turn: open, grow and paint into the backing store / bare decode = %.3f "
+                "(goal at most %.2f)\n",
+                g_paintRatio, kPaintedGoal);
     std::printf("peak memory growth: bare decode %.1f MB, open handler %.1f MB; budget %.1f MB "
                 "(picture + file + %.0f %%): %s\n",
                 double(barePeak) / 1e6, double(openPeak) / 1e6, budget / 1e6, kMemoryMargin * 100,

@@ -1,5 +1,4 @@
 // Recognition and the whole decode path the canvas and the size queries take.
-#include "runtime/core/bmp_loader.h"
 #include "runtime/core/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -8,6 +7,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto picture = rt::pictures::decodeFresh(bytes);
     if (picture && picture.value()->isNull())
         __builtin_trap();
-    (void)rt::pictures::bmpSize(bytes);
     return 0;
 }

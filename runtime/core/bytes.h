@@ -1,6 +1,7 @@
 #pragma once
 // Byte blocks and a bounds-checked reader that every format parser shares. A read past the end
-// never touches memory: it fails and leaves the reader exhausted.
+// never touches memory: it fails, and the failure sticks, so that a parser reads a run of fields
+// and checks ok() once before it uses any of them.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,13 +22,15 @@ class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
 
+    // False once any read, skip or seek has failed; every read after that yields nothing.
+    bool ok() const { return !failed_; }
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return data_.size() - pos_; }
     bool atEnd() const { return pos_ >= data_.size(); }
     bool has(std::size_t count) const { return count <= remaining(); }
 
     std::optional<std::uint8_t> u8() {
-        if (!has(1))
+        if (failed_ || !has(1))
             return fail<std::uint8_t>();
         return data_[pos_++];
     }
@@ -38,34 +41,40 @@ public:
 
     // The next count bytes, consumed.
     std::optional<std::span<const std::uint8_t>> take(std::size_t count) {
-        if (!has(count))
+        if (failed_ || !has(count))
             return fail<std::span<const std::uint8_t>>();
         auto part = data_.subspan(pos_, count);
         pos_ += count;
         return part;
     }
     bool skip(std::size_t count) {
-        if (!has(count)) {
-            pos_ = data_.size();
+        if (failed_ || !has(count)) {
+            markFailed();
             return false;
         }
         pos_ += count;
         return true;
     }
     bool seek(std::size_t offset) {
-        if (offset > data_.size())
+        if (failed_ || offset > data_.size()) {
+            markFailed();
             return false;
+        }
         pos_ = offset;
         return true;
     }
 
 private:
-    template <class T> std::optional<T> fail() {
+    void markFailed() {
+        failed_ = true;
         pos_ = data_.size();
+    }
+    template <class T> std::optional<T> fail() {
+        markFailed();
         return std::nullopt;
     }
     template <class T> std::optional<T> little(std::size_t n) {
-        if (!has(n))
+        if (failed_ || !has(n))
             return fail<T>();
         std::uint32_t v = 0;
         for (std::size_t i = 0; i < n; ++i)
@@ -74,7 +83,7 @@ private:
         return static_cast<T>(v);
     }
     template <class T> std::optional<T> big(std::size_t n) {
-        if (!has(n))
+        if (failed_ || !has(n))
             return fail<T>();
         std::uint32_t v = 0;
         for (std::size_t i = 0; i < n; ++i)
@@ -85,6 +94,7 @@ private:
 
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
+    bool failed_ = false;
 };
 
 } // namespace rt

@@ -1,6 +1,7 @@
 #include "runtime/core/jpeg_decoder.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 
@@ -13,9 +14,8 @@
 namespace rt::pictures {
 namespace {
 
-// libjpeg's working memory (coefficient buffers of progressive files) beside the picture itself:
-// enough for a progressive 4:4:4 colour picture at the pixel limit.
-constexpr long kMaxJpegWorkingMemory = long{6} * kMaxPixels;
+// libjpeg's own allocations beside a coefficient buffer: tables, a few rows of samples.
+constexpr std::int64_t kJpegWorkingMargin = std::int64_t{64} << 20;
 
 struct ErrorManager {
     jpeg_error_mgr base; // first, so libjpeg's pointer to it is a pointer to us
@@ -46,6 +46,7 @@ struct Session {
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
     jpeg_progress_mgr progress{};
+    bool multipleScans = false;
 
     Session() {
         cinfo.err = jpeg_std_error(&errors.base);
@@ -79,12 +80,32 @@ bool readHeader(Session& session, std::span<const std::uint8_t> bytes) {
     if (setjmp(session.errors.jump))
         return false;
     jpeg_create_decompress(&session.cinfo);
-    session.cinfo.mem->max_memory_to_use = kMaxJpegWorkingMemory;
+    // Until the header says what the file needs.
+    session.cinfo.mem->max_memory_to_use = long{kJpegWorkingMargin};
     session.cinfo.progress = &session.progress;
     jpeg_mem_src(&session.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&session.cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
+    session.multipleScans = jpeg_has_multiple_scans(&session.cinfo);
     return true;
+}
+
+// The whole-picture coefficient buffer a file of several scans needs, as libjpeg sizes it: each
+// component's blocks rounded up to whole MCUs.
+std::int64_t coefficientBytes(const Session& session) {
+    if (!session.multipleScans)
+        return 0;
+    std::int64_t total = 0;
+    for (int c = 0; c < session.cinfo.num_components; ++c) {
+        const jpeg_component_info& component = session.cinfo.comp_info[c];
+        const auto roundUp = [](std::int64_t value, std::int64_t step) {
+            return (value + step - 1) / step * step;
+        };
+        total += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                 roundUp(component.height_in_blocks, component.v_samp_factor) *
+                 std::int64_t{sizeof(JBLOCK)};
+    }
+    return total;
 }
 
 bool startDecompress(Session& session) {
@@ -135,8 +156,21 @@ Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
     if (!withinLimits(cinfo.image_width, cinfo.image_height))
         return Error::TooLarge;
     const std::size_t headerBytes = bytes.size() - cinfo.src->bytes_in_buffer;
-    if (!entropyDataCanCover(cinfo, bytes.size() - headerBytes))
+    const std::size_t dataBytes = bytes.size() - headerBytes;
+    if (!entropyDataCanCover(cinfo, dataBytes)) {
+        qCDebug(lcPictures, "JPEG: too few bytes for a %ux%u frame", cinfo.image_width,
+                cinfo.image_height);
         return Error::TooLarge;
+    }
+    const std::int64_t coefficients = coefficientBytes(session);
+    if (coefficients > kFreeJpegCoefficientBytes &&
+        coefficients > std::int64_t(dataBytes) * kMostJpegCoefficientBytesPerFileByte) {
+        qCDebug(lcPictures, "JPEG: %zu bytes of data for a coefficient buffer of %lld bytes",
+                dataBytes, static_cast<long long>(coefficients));
+        return Error::TooLarge;
+    }
+    cinfo.mem->max_memory_to_use =
+        static_cast<long>(std::min<std::int64_t>(coefficients + kJpegWorkingMargin, LONG_MAX));
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     if (cmyk)

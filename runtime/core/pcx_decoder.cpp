@@ -37,7 +37,7 @@ std::optional<Header> readHeader(std::span<const std::uint8_t> bytes) {
     in.skip(1); // reserved
     auto planes = in.u8();
     auto bytesPerLine = in.u16le();
-    if (!bytesPerLine || !in.has(kHeaderSize - in.position()))
+    if (!in.ok() || !in.has(kHeaderSize - in.position()))
         return std::nullopt;
     h.manufacturer = *manufacturer;
     h.version = *version;

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "runtime/core/bmp_loader.h"
+#include "runtime/core/bmp_decoder.h"
 #include "runtime/core/files.h"
 #include "runtime/core/jpeg_decoder.h"
 #include "runtime/core/pcx_decoder.h"
+#include "runtime/core/picture_limits.h"
 #include "runtime/core/qt_image_formats.h"
 
 namespace rt::pictures {
@@ -36,6 +37,24 @@ std::atomic<std::int64_t> decodesRun{0};
 Cache& cache() {
     static Cache instance;
     return instance;
+}
+
+const char* nameOf(Format format) {
+    switch (format) {
+    case Format::Jpeg:
+        return "JPEG";
+    case Format::Bmp:
+        return "BMP";
+    case Format::Ico:
+        return "ICO";
+    case Format::Cur:
+        return "CUR";
+    case Format::Gif:
+        return "GIF";
+    case Format::Pcx:
+        return "PCX";
+    }
+    return "?";
 }
 
 bool sameContent(const Bytes& a, const Bytes& b) {
@@ -71,8 +90,10 @@ std::optional<Format> recognise(std::span<const std::uint8_t> bytes) {
 
 Result<Picture> decodeFresh(std::span<const std::uint8_t> bytes) {
     const std::optional<Format> format = recognise(bytes);
-    if (!format)
+    if (!format) {
+        qCDebug(lcPictures, "no picture: %zu bytes of no format we know", bytes.size());
         return Error::Unrecognised;
+    }
     ++decodesRun;
     Result<QImage> image = Error::Unrecognised;
     switch (*format) {
@@ -95,8 +116,11 @@ Result<Picture> decodeFresh(std::span<const std::uint8_t> bytes) {
         image = decodePcx(bytes);
         break;
     }
-    if (!image)
+    if (!image) {
+        qCWarning(lcPictures, "%s picture of %zu bytes not shown: %s", nameOf(*format),
+                  bytes.size(), toString(image.error()));
         return image.error();
+    }
     return Picture(std::make_shared<const QImage>(std::move(image).value()));
 }
 
@@ -125,10 +149,12 @@ Result<QSize> querySize(const Text& path) {
     const Bytes bytes = files::readWhole(path);
     if (bytes.isEmpty())
         return Error::Empty;
+    // Our BMP decoder is the bitmap loader the size queries would try next, and it has already
+    // had its try: what it refuses has no size either.
     const Result<Picture> picture = decode(bytes);
-    if (picture)
-        return picture.value()->size();
-    return bmpSize(asSpan(bytes));
+    if (!picture)
+        return picture.error();
+    return picture.value()->size();
 }
 
 int pictureHeight(const Text& path) {

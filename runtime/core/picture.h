@@ -33,8 +33,7 @@ Result<Picture> decode(const Bytes& bytes);
 // Decodes without the cache.
 Result<Picture> decodeFresh(std::span<const std::uint8_t> bytes);
 
-// The size queries: the size of the picture the file's bytes decode to, or, failing that, of the
-// bitmap that our own BMP reader finds in them.
+// The size queries: the size of the picture the file's bytes decode to.
 Result<QSize> querySize(const Text& path);
 // 0 when the file holds no picture.
 int pictureHeight(const Text& path);

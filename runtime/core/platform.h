@@ -2,9 +2,8 @@
 // What differs between operating systems. One source file per platform implements it; CMake
 // picks the file.
 #include <functional>
-#include <string>
-#include <string_view>
 
+#include <QFont>
 #include <QString>
 
 namespace rt::platform {
@@ -19,8 +18,16 @@ void resetFloatingPointState();
 // runs on the GUI thread from its event loop, not from the system's interruption. Needs the
 // application object; a second call does nothing.
 void installSessionEndNotifier(std::function<void()> onEnd);
+// Whether the program's face names (宋体, 黑体, Arial, ...) need mapping to installed fonts; on
+// Windows they are the system's own.
+bool mapsFontFaces();
+// Starts reading the system's font configuration on a thread of its own where the system's
+// fonts are found that way, so the first text laid out need not wait for it; else nothing.
+void startFontConfigurationWarmUp();
 
-std::string encodeGb18030(QStringView text);
-QString decodeGb18030(std::string_view bytes);
+// The hinting the system gives the face at that pixel size on a display of scale factor 1.
+// Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly
+// draws the same glyphs at every scale.
+QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize);
 
 } // namespace rt::platform

@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace rt::platform {
 
@@ -65,16 +65,60 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
         ::sigaction(signal, &action, nullptr);
 }
 
-// Debian's Qt is built with ICU, which knows GB18030.
-std::string encodeGb18030(QStringView text) {
-    QStringEncoder encoder("GB18030");
-    const QByteArray bytes = encoder.encode(text);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+bool mapsFontFaces() {
+    return true;
 }
 
-QString decodeGb18030(std::string_view bytes) {
-    QStringDecoder decoder("GB18030");
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+namespace {
+
+// Joined at exit, so the process never ends in the middle of fontconfig.
+struct FontConfigurationWarmUp {
+    std::thread thread;
+    ~FontConfigurationWarmUp() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+} // namespace
+
+// Qt reads the configuration through fontconfig's default one, made once for the process: some
+// sixty files parsed and the font caches mapped, while the GUI thread starts Qt and the window.
+void startFontConfigurationWarmUp() {
+    static FontConfigurationWarmUp warmUp;
+    if (!warmUp.thread.joinable())
+        warmUp.thread = std::thread([] { FcInit(); });
+}
+
+// What Qt's fontconfig font engines take at scale 1: the matched pattern's hint style, full
+// hinting when it has none.
+QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize) {
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return QFont::PreferFullHinting;
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    if (pixelSize > 0)
+        FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    int style = FC_HINT_FULL;
+    if (match != nullptr) {
+        if (FcPatternGetInteger(match, FC_HINT_STYLE, 0, &style) != FcResultMatch)
+            style = FC_HINT_FULL;
+        FcPatternDestroy(match);
+    }
+    switch (style) {
+    case FC_HINT_NONE:
+        return QFont::PreferNoHinting;
+    case FC_HINT_SLIGHT:
+        return QFont::PreferVerticalHinting;
+    default: // Qt has no preference for medium hinting
+        return QFont::PreferFullHinting;
+    }
 }
 
 } // namespace rt::platform

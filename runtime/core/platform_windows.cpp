@@ -4,18 +4,16 @@
 #include <float.h>
 #include <vector>
 
+#include <QGuiApplication>
 #include <windows.h>
 
 namespace rt::platform {
 
-namespace {
-constexpr UINT kCodePageGb18030 = 54936;
-}
-
 QString executablePath() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size())
@@ -24,7 +22,9 @@ QString executablePath() {
     }
 }
 
-char directorySeparator() { return '\\'; }
+char directorySeparator() {
+    return '\\';
+}
 
 void resetFloatingPointState() {
     std::fesetround(FE_TONEAREST);
@@ -35,28 +35,20 @@ void resetFloatingPointState() {
 // to a console (its control events); nothing of that is taken up here yet.
 void installSessionEndNotifier(std::function<void()> /*onEnd*/) {}
 
-// Qt's Windows builds come without ICU; the system converter knows GB18030.
-std::string encodeGb18030(QStringView text) {
-    if (text.isEmpty())
-        return {};
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int length = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(kCodePageGb18030, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
-    if (needed > 0)
-        WideCharToMultiByte(kCodePageGb18030, 0, wide, length, out.data(), needed, nullptr, nullptr);
-    return out;
+// The offscreen platform reads the fonts of a folder, not the system's, so there the faces need
+// mapping as on Linux (the tests under wine give it Debian's fonts).
+bool mapsFontFaces() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
-QString decodeGb18030(std::string_view bytes) {
-    if (bytes.empty())
-        return {};
-    const int length = static_cast<int>(bytes.size());
-    const int needed = MultiByteToWideChar(kCodePageGb18030, 0, bytes.data(), length, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(needed > 0 ? needed : 0), L'\0');
-    if (needed > 0)
-        MultiByteToWideChar(kCodePageGb18030, 0, bytes.data(), length, out.data(), needed);
-    return QString::fromStdWString(out);
+// Qt asks Windows for its fonts; there is no configuration to read ahead.
+void startFontConfigurationWarmUp() {}
+}
+
+// Qt draws with GDI, which hints fully, unless a display is scaled or another hinting is asked
+// for: then with DirectWrite.
+QFont::HintingPreference unscaledHinting(const QString&, int) {
+    return QFont::PreferFullHinting;
 }
 
 } // namespace rt::platform

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QImageReader>
 
-#include "runtime/core/bmp_loader.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/picture_limits.h"
 
@@ -25,21 +24,26 @@ constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r'
 
 Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const char* format,
                           int imageNumber = 0) {
-    // No copy: the buffer reads the caller's bytes in place.
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                    qsizetype(bytes.size()));
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return Error::Unreadable;
-    QImageReader::setAllocationLimit(kQtAllocationLimitMegabytes);
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(false);
-    if (imageNumber > 0 && !reader.jumpToImage(imageNumber))
-        return Error::Corrupt;
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return Error::Corrupt;
+    {
+        // No copy: the buffer reads the caller's bytes in place.
+        const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                        qsizetype(bytes.size()));
+        QBuffer buffer;
+        buffer.setData(data);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return Error::Unreadable;
+        QImageReader reader(&buffer, format);
+        reader.setAutoTransform(false);
+        if (imageNumber > 0 && !reader.jumpToImage(imageNumber))
+            return Error::Corrupt;
+        if (!reader.read(&image) || image.isNull()) {
+            qCDebug(lcPictures, "%s: %s", format, qPrintable(reader.errorString()));
+            return Error::Corrupt;
+        }
+        // The reader may keep sharing the pixels (the GIF reader does): it must be gone before
+        // the conversion, or converting copies the whole picture.
+    }
     if (!withinLimits(image.width(), image.height()))
         return Error::TooLarge;
     // The formats the canvas paints fastest; the same depth converts in place.
@@ -60,13 +64,14 @@ Status checkGif(std::span<const std::uint8_t> bytes) {
         return Error::Truncated;
     const auto screenWidth = in.u16le(), screenHeight = in.u16le();
     const auto flags = in.u8();
-    if (!in.skip(2) || !flags)
+    in.skip(2); // background colour, aspect ratio
+    if (!in.ok())
         return Error::Truncated;
     if (*flags & 0x80)
         in.skip(std::size_t{3} << ((*flags & 7) + 1));
     for (;;) {
         const auto introducer = in.u8();
-        if (!introducer)
+        if (!in.ok())
             return Error::Truncated;
         if (*introducer == 0x21) { // extension: a label, then sub-blocks
             in.skip(1);
@@ -78,7 +83,7 @@ Status checkGif(std::span<const std::uint8_t> bytes) {
             return Error::Corrupt;
         const auto left = in.u16le(), top = in.u16le(), width = in.u16le(), height = in.u16le();
         const auto imageFlags = in.u8();
-        if (!imageFlags)
+        if (!in.ok())
             return Error::Truncated;
         if (*imageFlags & 0x80)
             in.skip(std::size_t{3} << ((*imageFlags & 7) + 1));
@@ -110,6 +115,10 @@ struct IconImage {
 };
 
 // What an icon entry's own data says of its size and depth; nothing when it cannot be shown.
+bool iconWithinLimits(const IconImage& image) {
+    return withinLimits(image.width, image.height) && image.width * image.height <= kMaxIconPixels;
+}
+
 std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
     ByteReader in(data);
     IconImage image;
@@ -118,13 +127,13 @@ std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
         in.skip(kPngSignature.size() + 8); // the IHDR chunk's length and type
         const auto width = in.u32be(), height = in.u32be();
         const auto bitDepth = in.u8(), colourType = in.u8();
-        if (!colourType)
+        if (!in.ok())
             return std::nullopt;
         static constexpr std::array<int, 7> channels = {1, 0, 3, 1, 2, 0, 4};
         image.width = *width;
         image.height = *height;
         image.depth = *bitDepth * (*colourType < channels.size() ? channels[*colourType] : 0);
-        if (!withinLimits(image.width, image.height))
+        if (!iconWithinLimits(image))
             return std::nullopt;
         // Each row starts with a filter byte; deflate packs at most this many bytes into one.
         const std::int64_t rowBytes = (image.width * std::max(image.depth, 1) + 7) / 8 + 1;
@@ -134,13 +143,16 @@ std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
     }
     const auto headerSize = in.u32le(), width = in.u32le(), doubleHeight = in.u32le();
     const auto planes = in.u16le(), bits = in.u16le();
-    if (!bits || *headerSize < 40)
+    if (!in.ok() || *headerSize < 40)
         return std::nullopt;
     (void)planes;
+    // Only these depths have a stride; 0 would pass every size check below.
+    if (*bits != 1 && *bits != 4 && *bits != 8 && *bits != 16 && *bits != 24 && *bits != 32)
+        return std::nullopt;
     image.width = std::int32_t(*width);
     image.height = std::int32_t(*doubleHeight) / 2; // the colour rows, then the mask's
     image.depth = *bits;
-    if (!withinLimits(image.width, image.height))
+    if (!iconWithinLimits(image))
         return std::nullopt;
     const std::int64_t stride = ((image.width * image.depth + 31) / 32) * 4;
     if (stride * image.height > std::int64_t(data.size()))
@@ -153,7 +165,7 @@ Result<std::vector<IconImage>> rankIconImages(std::span<const std::uint8_t> byte
     ByteReader in(bytes);
     in.skip(4);
     const auto count = in.u16le();
-    if (!count)
+    if (!in.ok())
         return Error::Truncated;
     if (*count == 0)
         return Error::Corrupt;
@@ -163,7 +175,10 @@ Result<std::vector<IconImage>> rankIconImages(std::span<const std::uint8_t> byte
     std::vector<IconImage> images;
     for (int i = 0; i < *count; ++i) {
         in.seek(kIconDirectorySize + kIconEntrySize * std::size_t(i) + 8);
-        const std::uint64_t size = *in.u32le(), offset = *in.u32le();
+        const auto entrySize = in.u32le(), entryOffset = in.u32le();
+        if (!in.ok())
+            return Error::Truncated;
+        const std::uint64_t size = *entrySize, offset = *entryOffset;
         if (offset < directoryEnd || offset + size > bytes.size())
             continue;
         std::optional<IconImage> image =
@@ -183,13 +198,6 @@ Result<std::vector<IconImage>> rankIconImages(std::span<const std::uint8_t> byte
 }
 
 } // namespace
-
-Result<QImage> decodeBmp(std::span<const std::uint8_t> bytes) {
-    const Result<BmpHeader> header = readBmpHeader(bytes);
-    if (!header)
-        return header.error();
-    return readWithQt(bytes, "bmp");
-}
 
 Result<QImage> decodeGif(std::span<const std::uint8_t> bytes) {
     if (const Status checked = checkGif(bytes); !checked)

@@ -1,5 +1,5 @@
 #pragma once
-// BMP, GIF, ICO and CUR through Qt's image readers, each format named explicitly and let through
+// GIF, ICO and CUR through Qt's image readers, each format named explicitly and let through
 // only after our own header checks.
 #include <cstdint>
 #include <span>
@@ -10,7 +10,6 @@
 
 namespace rt::pictures {
 
-Result<QImage> decodeBmp(std::span<const std::uint8_t> bytes);
 // The first image of the file.
 Result<QImage> decodeGif(std::span<const std::uint8_t> bytes);
 

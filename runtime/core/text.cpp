@@ -4,24 +4,34 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/gb18030.h"
 
 namespace rt {
 
-Text Text::fromGbk(std::string bytes) { return Text(std::move(bytes)); }
+Text Text::fromGbk(std::string bytes) {
+    return Text(std::move(bytes));
+}
 
 Text Text::fromUtf8(std::string_view utf8) {
     return fromQString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
-Text Text::fromQString(QStringView text) { return Text(platform::encodeGb18030(text)); }
+Text Text::fromQString(QStringView text) {
+    return Text(gb18030::encode(text));
+}
 
-QString Text::toQString() const { return platform::decodeGb18030(bytes_); }
+QString Text::toQString() const {
+    return gb18030::decode(bytes_);
+}
 
 namespace {
 
-bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool isDigitByte(unsigned char c) { return c >= 0x30 && c <= 0x39; }
+bool isLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
+bool isDigitByte(unsigned char c) {
+    return c >= 0x30 && c <= 0x39;
+}
 
 // Folds full-width forms to ASCII, walking whole characters so a trail byte is never taken for
 // a character of its own.
@@ -56,7 +66,9 @@ std::string foldFullWidth(const std::string& in) {
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -143,6 +155,8 @@ std::int32_t truncateToInt(double value) {
     return static_cast<std::int32_t>(value);
 }
 
-Text fromInteger(std::int64_t value) { return Text::fromGbk(std::to_string(value)); }
+Text fromInteger(std::int64_t value) {
+    return Text::fromGbk(std::to_string(value));
+}
 
 } // namespace rt

@@ -38,7 +38,7 @@ Result<Format> readFormat(std::span<const std::uint8_t> chunk) {
     reader.skip(4);                         // nAvgBytesPerSec: derived, not trusted
     const auto blockAlign = reader.u16le(); // nBlockAlign: bytes of one frame
     const auto bits = reader.u16le();       // wBitsPerSample
-    if (!bits)
+    if (!reader.ok())
         return Error::Truncated;
     format.tag = *tag;
     if (format.tag == kFormatExtensible) {
@@ -46,7 +46,7 @@ Result<Format> readFormat(std::span<const std::uint8_t> chunk) {
         // bytes are the plain format tag.
         reader.skip(2 + 2 + 4);
         const auto subFormat = reader.u16le();
-        if (!subFormat)
+        if (!reader.ok())
             return Error::Truncated;
         format.tag = *subFormat;
     }
@@ -105,7 +105,7 @@ Result<WaveSound> readWave(std::span<const std::uint8_t> bytes) {
     while (!reader.atEnd() && !data) {
         const auto id = reader.take(4);
         const auto length = reader.u32le();
-        if (!length)
+        if (!reader.ok())
             return Error::Truncated;
         // The RIFF size field is often wrong; a data chunk cut short plays what is there.
         const bool isData = std::memcmp(id->data(), "data", 4) == 0;

@@ -2,9 +2,12 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 
+#include "runtime/core/platform.h"
 #include "runtime/gui/fonts.h"
+#include "runtime/gui/text_drawing.h"
 
 namespace rt::gui {
 
@@ -38,9 +41,25 @@ QString withLineSeparators(const QString& text) {
     return lines;
 }
 
-QFont fontFor(const std::optional<FontDescription>& font) {
+// The font drawn on a device of that pixel ratio, hinted as on a display of scale 1 whatever the
+// process's scale, so a saved picture never depends on the display.
+QFont fontFor(const std::optional<FontDescription>& font, qreal devicePixelRatio) {
     std::optional<QFont> made = font ? font->toFont() : std::nullopt;
-    return made ? *made : defaultInterfaceFont();
+    QFont drawn = drawnFont(made ? *made : defaultInterfaceFont(), devicePixelRatio);
+    // Bitmaps do not turn: turned text draws from the outline face, as Windows turns outlines.
+    if (font && font->angle() != 0)
+        drawn = outlineFont(drawn);
+    if (drawn.hintingPreference() == QFont::PreferDefaultHinting)
+        drawn.setHintingPreference(
+            platform::unscaledHinting(QFontInfo(drawn).family(), drawn.pixelSize()));
+    return drawn;
+}
+
+// Of what the pixels land on: a widget rendered into a picture draws at the picture's ratio.
+qreal devicePixelRatioOf(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : painter.device();
+    return device != nullptr ? device->devicePixelRatio() : 1.0;
 }
 
 } // namespace
@@ -54,7 +73,12 @@ void paintCaption(QPainter& painter, const QRect& rect, const Text& text, Colour
 
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setFont(fontFor(font));
+    QFont drawn = fontFor(font, devicePixelRatioOf(painter));
+    // Bitmap strikes have no bold: as Windows does, the strokes are drawn twice, a pixel apart.
+    const bool overstruck = drawsFromStrikes(drawn) && drawn.weight() > QFont::Medium;
+    if (overstruck)
+        drawn.setWeight(QFont::Normal);
+    painter.setFont(drawn);
     painter.setPen(toQColor(colour));
     painter.setBrush(Qt::NoBrush);
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -65,19 +89,22 @@ void paintCaption(QPainter& painter, const QRect& rect, const Text& text, Colour
         painter.rotate(-angle / kTenthsPerDegree);
         layoutRect.moveTopLeft(QPoint(0, 0));
     }
-    painter.drawText(layoutRect, kLayoutFlags, withLineSeparators(text.toQString()));
+    const QString lines = withLineSeparators(text.toQString());
+    drawTextInRect(painter, layoutRect, kLayoutFlags, lines);
+    if (overstruck)
+        drawTextInRect(painter, layoutRect.translated(1, 0), kLayoutFlags, lines);
     painter.restore();
 }
 
-QRect captionBounds(const QRect& rect, const Text& text,
-                    const std::optional<FontDescription>& font) {
+QRect captionBounds(const QRect& rect, const Text& text, const std::optional<FontDescription>& font,
+                    qreal devicePixelRatio) {
     if (text.empty() || rect.isEmpty()) {
         return {};
     }
     if (font && font->angle() != 0) {
         return rect;
     }
-    const QFont drawn = fontFor(font);
+    const QFont drawn = fontFor(font, devicePixelRatio);
     const QRect lines =
         QFontMetrics(drawn).boundingRect(rect, kLayoutFlags, withLineSeparators(text.toQString()));
     const int overhang = QFontInfo(drawn).pixelSize() / kOverhangPerEm + kOverhangPixels;

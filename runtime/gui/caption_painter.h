@@ -23,8 +23,9 @@ void paintCaption(QPainter& painter, const QRect& rect, const Text& text, Colour
 
 // The part of the rectangle that paintCaption may change for this text and font: where its lines
 // lie, widened for glyphs that reach past their advance (italics, heavy faces, underlines).
-// Redrawing it is enough to replace one caption by another. Empty for an empty text.
-QRect captionBounds(const QRect& rect, const Text& text,
-                    const std::optional<FontDescription>& font);
+// Redrawing it is enough to replace one caption by another. Empty for an empty text. The face
+// drawn depends on the device's pixel ratio.
+QRect captionBounds(const QRect& rect, const Text& text, const std::optional<FontDescription>& font,
+                    qreal devicePixelRatio = 1.0);
 
 } // namespace rt::gui

@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 #include <utility>
 
+#include "runtime/gui/fonts.h"
+
 namespace rt::gui {
 
 namespace {
@@ -25,8 +27,13 @@ public:
                const QModelIndex& index) const override {
         original_->paint(painter, option, index);
     }
+    // Sized by the outline face, whichever face draws the rows: bitmap strikes have taller
+    // lines than the layout's fonts.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return original_->sizeHint(option, index) + QSize(0, 1);
+        QStyleOptionViewItem sized = option;
+        sized.font = outlineFont(option.font);
+        sized.fontMetrics = QFontMetrics(sized.font);
+        return original_->sizeHint(sized, index) + QSize(0, 1);
     }
 
 private:

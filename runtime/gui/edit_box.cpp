@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "runtime/gui/fonts.h"
 #include "runtime/gui/values.h"
 
 namespace rt::gui {
@@ -17,6 +18,9 @@ EditBox::EditBox(QWidget* parent, Lines lines, Border border)
         multi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         multi_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         multi_->setTabChangesFocus(true);
+        // Its lines are as tall as the face that draws them, and bitmap strikes have taller ones
+        // than the layout's fonts: the outline face keeps the lines the box was laid out for.
+        multi_->setFont(outlineFont(font()));
         connect(multi_, &QPlainTextEdit::textChanged, this, &EditBox::contentChanged);
         inner = multi_;
     } else {

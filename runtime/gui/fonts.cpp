@@ -1,6 +1,11 @@
 #include "runtime/gui/fonts.h"
 
+#include <algorithm>
 #include <array>
+
+#include <QFontDatabase>
+
+#include "runtime/core/platform.h"
 
 namespace rt::gui {
 
@@ -13,18 +18,23 @@ constexpr int kDefaultInterfaceEmHeight = 12;
 constexpr const char* kSong = "AR PL UMing CN";
 constexpr const char* kKai = "AR PL UKai CN";
 constexpr const char* kHei = "WenQuanYi Zen Hei";
+// Song drawn from bitmaps, one pixel per stroke, as Windows draws 宋体 from its own strikes.
+constexpr const char* kSongStrikes = "WenQuanYi Bitmap Song";
+// The pixel sizes xfonts-wqy has strikes for: 9, 10, 10.5, 11 and 12 points.
+constexpr std::array kStrikeSizes{12, 13, 14, 15, 16};
 
 struct FaceMapping {
     const char* face; // as the program names it, UTF-8
     std::array<const char*, 2> installed;
     bool heavyOnly;
+    const char* strikes = nullptr; // a bitmap face drawn instead at kStrikeSizes
 };
 
 const FaceMapping kFaceMappings[] = {
-    {"宋体", {kSong, kHei}, false},
-    {"SimSun", {kSong, kHei}, false},
-    {"新宋体", {kSong, kHei}, false},
-    {"NSimSun", {kSong, kHei}, false},
+    {"宋体", {kSong, kHei}, false, kSongStrikes},
+    {"SimSun", {kSong, kHei}, false, kSongStrikes},
+    {"新宋体", {kSong, kHei}, false, kSongStrikes},
+    {"NSimSun", {kSong, kHei}, false, kSongStrikes},
     {"楷体_GB2312", {kKai, kSong}, false},
     {"KaiTi_GB2312", {kKai, kSong}, false},
     {"楷体", {kKai, kSong}, false},
@@ -52,9 +62,16 @@ const FaceMapping* mappingOf(const QString& faceName) {
     return nullptr;
 }
 
+bool isStrikeFace(const QString& family) {
+    return family.compare(QString::fromUtf8(kSongStrikes), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 void installFontSubstitutions() {
+    if (!platform::mapsFontFaces()) {
+        return;
+    }
     for (const FaceMapping& mapping : kFaceMappings) {
         QStringList installed;
         for (const char* family : mapping.installed) {
@@ -75,6 +92,36 @@ QFont defaultInterfaceFont() {
     return font;
 }
 
+QFont drawnFont(const QFont& font, qreal devicePixelRatio) {
+    QFont drawn = outlineFont(font);
+    QStringList families = drawn.families();
+    const FaceMapping* mapping =
+        families.isEmpty() || !platform::mapsFontFaces() ? nullptr : mappingOf(families.first());
+    // A strike scaled by the display would be blocky, and bitmaps do not slant.
+    const bool strikes =
+        mapping != nullptr && mapping->strikes != nullptr &&
+        QFontDatabase::hasFamily(QString::fromUtf8(mapping->strikes)) && devicePixelRatio == 1.0 &&
+        !font.italic() &&
+        std::find(kStrikeSizes.begin(), kStrikeSizes.end(), font.pixelSize()) != kStrikeSizes.end();
+    if (strikes)
+        families.prepend(QString::fromUtf8(mapping->strikes));
+    drawn.setFamilies(families);
+    return drawn;
+}
+
+QFont outlineFont(const QFont& font) {
+    QFont outline = font;
+    QStringList families = font.families();
+    while (!families.isEmpty() && isStrikeFace(families.first()))
+        families.removeFirst();
+    outline.setFamilies(families);
+    return outline;
+}
+
+bool drawsFromStrikes(const QFont& font) {
+    return !font.families().isEmpty() && isStrikeFace(font.families().first());
+}
+
 void selectFace(QFont& font, const QString& faceName) {
     const QString interfaceFace = QString::fromUtf8("宋体");
     QStringList families{faceName};
@@ -82,7 +129,7 @@ void selectFace(QFont& font, const QString& faceName) {
         families << interfaceFace;
     }
     font.setFamilies(families);
-    const FaceMapping* mapping = mappingOf(faceName);
+    const FaceMapping* mapping = platform::mapsFontFaces() ? mappingOf(faceName) : nullptr;
     if (mapping != nullptr && mapping->heavyOnly && font.weight() < QFont::Black) {
         font.setWeight(QFont::Black);
     }

@@ -7,11 +7,21 @@
 namespace rt::gui {
 
 // Maps the program's face names (宋体, 黑体, Arial, impact, ...) to installed fonts with real
-// glyphs. Called once at start, before any widget exists.
+// glyphs where the system lacks them (not on Windows). Called once at start, before any widget
+// exists.
 void installFontSubstitutions();
 // The platform's default font for dialog and control text: 宋体 at a 12-pixel em height, as the
 // default GUI font of Chinese Windows is 9 points at 96 DPI.
 QFont defaultInterfaceFont();
+
+// The font as drawn on a device of that pixel ratio. Faces with bitmap strikes (宋体, 新宋体)
+// draw from them at the strikes' pixel sizes where a device pixel is a picture pixel, upright;
+// at other sizes, on scaled displays and in italics from their outline face.
+QFont drawnFont(const QFont& font, qreal devicePixelRatio);
+// The font with the strikes drawnFont may have chosen taken out again.
+QFont outlineFont(const QFont& font);
+// Whether drawnFont chose the strikes: they have no bold of their own.
+bool drawsFromStrikes(const QFont& font);
 
 // Points the font at a face name as the program gives it. Faces without an installed font fall
 // back to the default interface face, so Chinese text never draws as boxes. Faces whose only

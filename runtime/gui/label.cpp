@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "runtime/gui/accessibility.h"
+#include "runtime/gui/text_drawing.h"
 
 namespace rt::gui {
 
@@ -45,7 +46,7 @@ void Label::paintEvent(QPaintEvent* event) {
     const int layout = wordWrap_ ? (Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap)
                                  : (Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
     painter.setClipRect(rect());
-    painter.drawText(rect(), layout | Qt::TextShowMnemonic, shown_);
+    drawTextInRect(painter, rect(), layout | Qt::TextShowMnemonic, shown_);
 }
 
 } // namespace rt::gui

@@ -15,6 +15,7 @@
 #include <QTranslator>
 
 #include "runtime/core/files.h"
+#include "runtime/core/picture_limits.h"
 #include "runtime/core/platform.h"
 #include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
@@ -92,11 +93,15 @@ void setUpApplicationLook(QApplication& application) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installPlatformTranslation(application);
     installFontSubstitutions();
-    QApplication::setFont(defaultInterfaceFont());
+    // Controls draw at the resolution of the display they are on; one font serves them all, so
+    // the strikes only where no display is scaled.
+    QApplication::setFont(drawnFont(defaultInterfaceFont(), application.devicePixelRatio()));
     installAccessibility();
 }
 
 Lifetime::StartGuard::StartGuard() {
+    // Made before the application object, so the fonts are read while Qt starts.
+    platform::startFontConfigurationWarmUp();
     previous = qInstallMessageHandler(fatalStartHandler);
     chainedHandler = previous;
 }
@@ -108,6 +113,7 @@ void Lifetime::StartGuard::release() {
 Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
     startGuard_.release();
     QApplication::setQuitOnLastWindowClosed(false);
+    pictures::setQtReaderLimit();
 }
 
 Lifetime::~Lifetime() {

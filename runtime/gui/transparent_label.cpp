@@ -20,7 +20,7 @@ TransparentLabel::TransparentLabel(QWidget* parent) : QWidget(parent) {
 // of the former caption stays.
 void TransparentLabel::redrawCaption() {
     const QRect before = drawnBounds_;
-    drawnBounds_ = captionBounds(rect(), text_, fontDescription_);
+    drawnBounds_ = captionBounds(rect(), text_, fontDescription_, devicePixelRatio());
     repaint(QRegion(before).united(drawnBounds_));
 }
 
@@ -72,7 +72,7 @@ void TransparentLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void TransparentLabel::resizeEvent(QResizeEvent*) {
-    drawnBounds_ = captionBounds(rect(), text_, fontDescription_);
+    drawnBounds_ = captionBounds(rect(), text_, fontDescription_, devicePixelRatio());
 }
 
 // The second press of a double-click is no press of its own.

@@ -7,8 +7,10 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
@@ -17,6 +19,8 @@
 namespace rt::gui {
 
 namespace {
+
+constexpr int kStaleExposeMs = 250;
 
 constexpr Qt::WindowFlags kFixedFrameFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -90,8 +94,16 @@ QSize Window::frameExtent() const {
 
 void Window::applyOuterSize() {
     const QSize frame = frameExtent();
-    setFixedSize(std::max(0, outerWidth_ - frame.width()),
-                 std::max(0, outerHeight_ - frame.height()));
+    const QSize size(std::max(0, outerWidth_ - frame.width()),
+                     std::max(0, outerHeight_ - frame.height()));
+    if (size != this->size())
+        geometryChangedOnScreen();
+    setFixedSize(size);
+}
+
+void Window::geometryChangedOnScreen() {
+    if (isVisible())
+        wholePaintPending_ = true;
 }
 
 void Window::setOuterWidth(int width) {
@@ -131,8 +143,10 @@ void Window::setPositionProperty(WindowPosition position) {
         if (windowState() & kSizedStates)
             changeState(Qt::WindowNoState);
         const QPoint target = centredPosition(frameGeometry().size());
-        if (frameGeometry().topLeft() != target)
+        if (frameGeometry().topLeft() != target) {
+            geometryChangedOnScreen();
             move(target);
+        }
         break;
     }
     case WindowPosition::Minimised:
@@ -223,11 +237,23 @@ void Window::keyPressEvent(QKeyEvent* event) {
 
 bool Window::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::Paint:
+        // The flush of this paint reaches the window system after every change before it.
+        if (wholePaintPending_ && static_cast<QPaintEvent*>(event)->rect().contains(rect())) {
+            wholePaintPending_ = false;
+            staleExposes_.setRemainingTime(kStaleExposeMs);
+        }
+        break;
     case QEvent::WindowActivate:
         if (!focusWidget())
             focusFirstTabStop();
         break;
     case QEvent::Show:
+        if (!watchingExposes_ && windowHandle()) {
+            windowHandle()->installEventFilter(this);
+            watchingExposes_ = true;
+        }
+        [[fallthrough]];
     case QEvent::Move:
     case QEvent::Resize:
         // The frame is known only once the window manager has framed the window.
@@ -239,6 +265,16 @@ bool Window::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+// A window grown or moved on the screen is exposed where it grew and where it came into view,
+// all inside the window; the window system sends that only after the whole window has been
+// painted and sent to it. Qt would send those parts once more: a big picture twice.
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() &&
+        !staleExposes_.hasExpired() && windowHandle()->isExposed())
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void Window::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -68,6 +69,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -75,6 +77,7 @@ protected:
 private:
     QSize frameExtent() const;
     void applyOuterSize();
+    void geometryChangedOnScreen();
     QWidget* nextTabStop(bool forward) const;
     void destroyControlsWhenUnwound();
     void destroyControls();
@@ -85,6 +88,11 @@ private:
     std::vector<QPointer<QWidget>> tabStops_;
     std::vector<QPointer<QAbstractButton>> defaultButtons_;
     bool closing_ = false;
+    // A change of size or place on the screen not yet followed by a paint of the whole window.
+    bool wholePaintPending_ = false;
+    // Until then, the window system's requests to redraw what the paint already covered.
+    QDeadlineTimer staleExposes_;
+    bool watchingExposes_ = false;
 };
 
 } // namespace rt::gui

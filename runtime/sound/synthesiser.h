@@ -11,6 +11,8 @@ struct _fluid_synth_t;
 
 namespace rt::sound {
 
+struct FluidSynthFunctions;
+
 inline constexpr int kOutputRate = 44100;
 
 class Synthesiser {
@@ -35,12 +37,14 @@ public:
     void render(float* left, float* right, int frames);
 
 private:
-    Synthesiser() = default;
+    explicit Synthesiser(const FluidSynthFunctions& functions) : f_(functions) {}
+    const FluidSynthFunctions& f_;
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
+    void* systemOut_ = nullptr; // where the system synthesises itself (Windows: the MIDI mapper)
 };
 
-// Keeps FluidSynth from printing: sound trouble is silence, never a message.
+// Keeps FluidSynth from printing: sound trouble is silence, never a message. Loads FluidSynth.
 void silenceSynthesiserLog();
 
 } // namespace rt::sound

@@ -10,6 +10,7 @@
 
 #include "runtime/gui/caption_painter.h"
 #include "runtime/gui/fonts.h"
+#include "runtime/gui/text_drawing.h"
 #include "tests/support/test_support.h"
 
 using rt::gui::ColourValue;
@@ -382,14 +383,15 @@ void TestCaptionHandlers::ampersandsOnTheCanvas() {
     perform(replaceText(typed));
     const QImage shown = onScreen(*w_);
 
-    // The same letters drawn plainly by Qt, with an underline where the ampersand asks for one.
+    // The same letters drawn plainly, in the face the screen draws, with an underline where the
+    // ampersand asks for one.
     QImage plain = canvasAlone(*w_);
     {
         QPainter painter(&plain);
         painter.setClipRect(kHomeRect);
-        painter.setFont(rt::gui::defaultInterfaceFont());
+        painter.setFont(rt::gui::drawnFont(rt::gui::defaultInterfaceFont(), 1.0));
         painter.setPen(rt::gui::toQColor(kInitialColour));
-        painter.drawText(kHomeRect, Qt::AlignLeft | Qt::AlignTop, drawnAs);
+        rt::gui::drawTextInRect(painter, kHomeRect, Qt::AlignLeft | Qt::AlignTop, drawnAs);
     }
     if (!underlined) {
         QCOMPARE(shown, plain);

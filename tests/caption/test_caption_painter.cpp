@@ -1,10 +1,13 @@
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 
+#include "runtime/core/platform.h"
 #include "runtime/gui/caption_painter.h"
 #include "runtime/gui/fonts.h"
+#include "runtime/gui/text_drawing.h"
 
 using rt::Text;
 using rt::gui::FontDescription;
@@ -31,13 +34,18 @@ QImage painted(const QString& text, QRect rect = kCaptionRect,
     return image;
 }
 
-// Qt's own drawing of the same text, for the cases that only the ampersand changes.
+// The face the default caption draws in on a picture.
+QFont drawnInterfaceFont() {
+    return rt::gui::drawnFont(rt::gui::defaultInterfaceFont(), 1.0);
+}
+
+// The same text drawn without mnemonics, for the cases that only the ampersand changes.
 QImage drawnPlainly(const QString& text, QRect rect) {
     QImage image = paper();
     QPainter painter(&image);
-    painter.setFont(rt::gui::defaultInterfaceFont());
+    painter.setFont(drawnInterfaceFont());
     painter.setPen(rt::gui::toQColor(kInitialColour));
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+    rt::gui::drawTextInRect(painter, rect, Qt::AlignLeft | Qt::AlignTop, text);
     return image;
 }
 
@@ -87,6 +95,10 @@ private slots:
     void boundsHoldAllInk_data();
     void boundsHoldAllInk();
     void boundsAreTheLinesNotTheRectangle();
+    void songFaceBySize_data();
+    void songFaceBySize();
+    void scaledDisplayDrawsTheOutlineFace();
+    void turnedSongDrawsTheOutlineFace();
 };
 
 void TestCaptionPainter::initTestCase() {
@@ -175,21 +187,27 @@ void TestCaptionPainter::lineBreaks() {
 }
 
 void TestCaptionPainter::wrapsAtWordsButNeverBreaksAWord() {
-    const QFontMetrics metrics(rt::gui::defaultInterfaceFont());
+    const QFontMetrics metrics(drawnInterfaceFont());
     const QRect narrow(6, 8, metrics.horizontalAdvance("Abcd ef") - 1, 200);
     const QImage expected =
         overlaid(painted("Abcd", narrow), painted("ef", narrow.translated(0, lineSpacing())));
     QCOMPARE(painted("Abcd ef", narrow), expected);
 
     // A word wider than the rectangle stays on its line and is cut at the right edge.
-    const QImage longWord = painted("Abcdefghijklmnopqrstuvwxyz", QRect(6, 8, 40, 200));
+    const QString word = QStringLiteral("Abcdefghijklmnopqrstuvwxyz");
+    const QImage longWord = painted(word, QRect(6, 8, 40, 200));
     const QRect bounds = inkBounds(longWord);
     QCOMPARE(bounds.right(), 6 + 40 - 1);
-    QVERIFY(bounds.bottom() < 8 + lineSpacing());
+    // The same line as in a rectangle wide enough for it, cut off.
+    QImage cut = painted(word, QRect(6, 8, kCanvasSize.width() - 6, 200));
+    QPainter(&cut).fillRect(QRect(6 + 40, 0, kCanvasSize.width(), kCanvasSize.height()), kPaper);
+    QCOMPARE(longWord, cut);
 }
 
 void TestCaptionPainter::singleAmpersandUnderlinesTheNextCharacter() {
-    const QFontMetrics metrics(rt::gui::defaultInterfaceFont());
+    const QFontMetrics metrics(drawnInterfaceFont());
+    // Lines keep the outline face's baseline, whichever face draws.
+    const int ascent = QFontMetrics(rt::gui::defaultInterfaceFont()).ascent();
     const QImage marked = painted("A&B");
     const QImage plain = painted("AB");
     QVERIFY(marked != plain);
@@ -199,7 +217,7 @@ void TestCaptionPainter::singleAmpersandUnderlinesTheNextCharacter() {
     for (int y = 0; y < marked.height(); ++y) {
         for (int x = 0; x < marked.width(); ++x) {
             if (marked.pixel(x, y) != plain.pixel(x, y)) {
-                QVERIFY2(x >= bStart - 1 && x <= bEnd && y >= kCaptionRect.top() + metrics.ascent(),
+                QVERIFY2(x >= bStart - 1 && x <= bEnd && y >= kCaptionRect.top() + ascent,
                          qPrintable(QString("difference at %1,%2").arg(x).arg(y)));
             }
         }
@@ -305,6 +323,118 @@ void TestCaptionPainter::boundsAreTheLinesNotTheRectangle() {
     QVERIFY(bounds.height() < 4 * lineSpacing());
     QVERIFY(bounds.width() < kCaptionRect.width() / 2);
     QCOMPARE(rt::gui::captionBounds(kCaptionRect, Text(), std::nullopt), QRect());
+}
+
+namespace {
+
+const QString kSongLine = QString::fromUtf8("这里写入图片要加的内容 Tessivo 可以拉住本控键");
+
+FontDescription songAt(int pixels, bool bold = false, bool italic = false) {
+    FontDescription song = FontDescription::ofDefaultInterfaceFont();
+    song.setMember(FontDescription::kFaceName, Text::fromUtf8("宋体"));
+    song.setMember(FontDescription::kSize, pixels, 72.0); // one pixel a point
+    song.setMember(FontDescription::kBold, bold);
+    song.setMember(FontDescription::kItalic, italic);
+    return song;
+}
+
+// The line as Qt draws it in the outline face, hinted as the caption asks.
+QImage inOutlineFace(const FontDescription& song, qreal devicePixelRatio) {
+    QImage image(kCanvasSize * devicePixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(kPaper);
+    QFont outline = rt::gui::outlineFont(*song.toFont());
+    outline.setHintingPreference(
+        rt::platform::unscaledHinting(QFontInfo(outline).family(), outline.pixelSize()));
+    QPainter painter(&image);
+    painter.setFont(outline);
+    painter.setPen(rt::gui::toQColor(kInitialColour));
+    painter.setClipRect(kCaptionRect);
+    painter.drawText(kCaptionRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, kSongLine);
+    return image;
+}
+
+} // namespace
+
+// 宋体 draws from bitmap strikes at their pixel sizes, upright, in solid colour; everywhere else
+// from the outline face, antialiased.
+void TestCaptionPainter::songFaceBySize_data() {
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("strikes");
+    for (int pixels : {12, 13, 14, 15, 16})
+        QTest::addRow("%d px", pixels) << pixels << false << false << true;
+    QTest::newRow("12 px bold") << 12 << true << false << true;
+    QTest::newRow("13 px bold") << 13 << true << false << true;
+    QTest::newRow("12 px italic") << 12 << false << true << false;
+    QTest::newRow("11 px") << 11 << false << false << false;
+    QTest::newRow("17 px") << 17 << false << false << false;
+    QTest::newRow("24 px") << 24 << false << false << false;
+    QTest::newRow("32 px") << 32 << false << false << false;
+}
+
+void TestCaptionPainter::songFaceBySize() {
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(bool, strikes);
+    const FontDescription song = songAt(pixels, bold, italic);
+    const QImage image = painted(kSongLine, kCaptionRect, kInitialColour, song);
+    const QRgb ink = rt::gui::toQColor(kInitialColour).rgb();
+    int solid = 0;
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            inked += image.pixel(x, y) != kPaper;
+            solid += image.pixel(x, y) == ink;
+        }
+    }
+    const QString family = QFontInfo(rt::gui::drawnFont(*song.toFont(), 1.0)).family();
+    qInfo("%s: %d of %d ink pixels in the colour itself", qPrintable(family), solid, inked);
+    if (strikes) {
+        QCOMPARE(family, QStringLiteral("WenQuanYi Bitmap Song"));
+        // Every stroke in the colour itself, nothing in between.
+        QCOMPARE(solid, inked);
+        QVERIFY2(solid > 20 * pixels, qPrintable(QString::number(solid)));
+    } else {
+        QCOMPARE(family, QStringLiteral("AR PL UMing CN"));
+        QCOMPARE(image, inOutlineFace(song, 1.0));
+        QVERIFY2(solid < inked / 2, qPrintable(QStringLiteral("%1 of %2").arg(solid).arg(inked)));
+    }
+}
+
+// A scaled display gets the outline face at its own resolution; pictures keep the strikes.
+void TestCaptionPainter::scaledDisplayDrawsTheOutlineFace() {
+    const FontDescription song = songAt(12);
+    QImage doubled(kCanvasSize * 2, QImage::Format_RGB32);
+    doubled.setDevicePixelRatio(2.0);
+    doubled.fill(kPaper);
+    {
+        QPainter painter(&doubled);
+        rt::gui::paintCaption(painter, kCaptionRect, Text::fromQString(kSongLine), kInitialColour,
+                              song);
+    }
+    QCOMPARE(doubled, inOutlineFace(song, 2.0));
+    QVERIFY(painted(kSongLine, kCaptionRect, kInitialColour, song) != inOutlineFace(song, 1.0));
+}
+
+// Bitmaps do not turn: a turned caption in 宋体 at a strike size is antialiased outlines.
+void TestCaptionPainter::turnedSongDrawsTheOutlineFace() {
+    FontDescription turned = songAt(12);
+    turned.setMember(FontDescription::kAngle, 100); // ten degrees
+    const QImage image = painted(kSongLine, kCaptionRect, kInitialColour, turned);
+    const QRgb ink = rt::gui::toQColor(kInitialColour).rgb();
+    int solid = 0;
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            inked += image.pixel(x, y) != kPaper;
+            solid += image.pixel(x, y) == ink;
+        }
+    }
+    QVERIFY(inked > 0);
+    QVERIFY2(solid < inked / 2, qPrintable(QStringLiteral("%1 of %2").arg(solid).arg(inked)));
 }
 
 QTEST_MAIN(TestCaptionPainter)

@@ -1,23 +1,24 @@
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 #include "runtime/core/files.h"
+#include "tests/support/file_faults.h"
 
 class TestFiles : public QObject {
     Q_OBJECT
 private slots:
+    // Paths in the system's own form: its root ("/", "C:/") and separators.
     void directoryOf_data() {
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("directory");
-        QTest::newRow("ordinary") << "/opt/tessivo/tessivo"
-                                  << "/opt/tessivo";
-        QTest::newRow("chinese folder")
-            << QString::fromUtf8("/home/用户/工具/tessivo") << QString::fromUtf8("/home/用户/工具");
+        const QString root = QDir::rootPath();
+        const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+        QTest::newRow("ordinary") << root + "opt/tessivo/tessivo" << native(root + "opt/tessivo");
+        QTest::newRow("chinese folder") << root + QString::fromUtf8("home/用户/工具/tessivo")
+                                        << native(root + QString::fromUtf8("home/用户/工具"));
         // Joining a name to the root's directory must give one separator.
-        QTest::newRow("root") << "/tessivo"
-                              << "";
+        QTest::newRow("root") << root + "tessivo" << native(root).chopped(1);
     }
     void directoryOf() {
         QFETCH(QString, executable);
@@ -33,10 +34,10 @@ private slots:
     // A FIFO without a writer would block the read forever.
     void readWholeDoesNotWaitOnFifo() {
         QTemporaryDir dir;
-        const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("liangzhu.mid")));
-        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
-        QCOMPARE(rt::files::readWhole(rt::Text::fromQString(QString::fromLocal8Bit(fifo))).size(),
-                 0);
+        const QString fifo = dir.filePath(QStringLiteral("liangzhu.mid"));
+        if (!testsupport::makeFifo(fifo))
+            QSKIP("this system has no FIFOs");
+        QCOMPARE(rt::files::readWhole(rt::Text::fromQString(fifo)).size(), 0);
     }
 };
 

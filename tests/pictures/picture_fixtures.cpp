@@ -58,9 +58,9 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
         jpeg_set_colorspace(&cinfo, JCS_CMYK);
     if (kind == JpegKind::Ycck)
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    if (kind == JpegKind::Progressive)
+    if (kind == JpegKind::Progressive || kind == JpegKind::ArithmeticProgressive)
         jpeg_simple_progression(&cinfo);
-    if (kind == JpegKind::Arithmetic)
+    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)
         cinfo.arith_code = TRUE;
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
@@ -168,6 +168,60 @@ QByteArray bmpHeaderOnly(int width, int height, int bits) {
     QByteArray out =
         bmpHeaders(width, height, bits, 0, std::uint32_t(stride * std::uint64_t(height)));
     out.append(QByteArray(64, '\0'));
+    return out;
+}
+
+QByteArray bmp(const Bmp& b) {
+    QByteArray header(124, '\0');
+    auto set16 = [&](int at, int v) { qToLittleEndian<quint16>(quint16(v), header.data() + at); };
+    auto set32 = [&](int at, std::uint32_t v) { qToLittleEndian<quint32>(v, header.data() + at); };
+    set32(0, std::uint32_t(b.headerSize));
+    if (b.headerSize == 12) {
+        set16(4, b.width);
+        set16(6, b.height);
+        set16(8, 1);
+        set16(10, b.bits);
+    } else {
+        set32(4, std::uint32_t(b.width));
+        set32(8, std::uint32_t(b.height));
+        set16(12, 1);
+        set16(14, b.bits);
+        set32(16, b.compression);
+        set32(24, 2835);
+        set32(28, 2835);
+        set32(32, b.coloursUsed);
+    }
+    QByteArray pixels = b.runLength;
+    for (QByteArray row : b.rows) {
+        row.append(QByteArray((4 - row.size() % 4) % 4, '\0'));
+        pixels.append(row);
+    }
+    if (b.headerSize != 12)
+        set32(20, std::uint32_t(pixels.size()));
+    int headerBytes = b.headerSize;
+    for (qsizetype i = 0; i < b.masks.size(); ++i) {
+        set32(40 + 4 * int(i), b.masks[i]);
+        headerBytes = std::max(headerBytes, 44 + 4 * int(i));
+    }
+    header.truncate(headerBytes);
+
+    QByteArray palette;
+    for (QRgb colour : b.palette) {
+        palette.append(char(qBlue(colour)));
+        palette.append(char(qGreen(colour)));
+        palette.append(char(qRed(colour)));
+        if (b.headerSize != 12)
+            palette.append(char(0));
+    }
+
+    QByteArray out("BM");
+    const std::uint32_t offset = std::uint32_t(14 + header.size() + palette.size());
+    put32(out, offset + std::uint32_t(pixels.size()));
+    put32(out, 0);
+    put32(out, offset);
+    out.append(header);
+    out.append(palette);
+    out.append(pixels);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Small picture files made in memory, so each test states the picture it decodes.
+#include <cstdint>
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -10,7 +12,15 @@ namespace fixtures {
 QImage quadrants(int width = 24, int height = 16);
 inline constexpr QRgb kQuadrantColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
 
-enum class JpegKind { Baseline, Progressive, Grayscale, Cmyk, Ycck, Arithmetic };
+enum class JpegKind {
+    Baseline,
+    Progressive,
+    Grayscale,
+    Cmyk,
+    Ycck,
+    Arithmetic,
+    ArithmeticProgressive
+};
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95);
 // The last scan of a JPEG repeated, before the end marker.
 QByteArray withLastScanRepeated(const QByteArray& jpeg, int times);
@@ -22,6 +32,23 @@ QByteArray bmpByQt(const QImage& picture);
 // A 2-bit BMP (four colours), which only our own reader takes.
 QByteArray bmp2Bit(int width, int height);
 QByteArray bmpHeaderOnly(int width, int height, int bits);
+
+// Any BMP, field by field. Rows are given as the file stores them, each padded to 4 bytes here
+// unless the compression packs them.
+struct Bmp {
+    int headerSize = 40; // 12 core (OS/2 1.x), 16..64 OS/2 2.x, 40, 52, 56, 108, 124 Windows
+    int width = 4;
+    int height = 2; // negative: top-down
+    int bits = 24;
+    std::uint32_t compression = 0; // 1 RLE8, 2 RLE4, 3 bit fields, 6 alpha bit fields
+    std::uint32_t coloursUsed = 0;
+    QList<QRgb> palette = {}; // 3 bytes an entry in a core file, else 4
+    // Red, green, blue[, alpha]: inside the header where it has room for them, else behind it.
+    QList<std::uint32_t> masks = {};
+    QList<QByteArray> rows = {}; // uncompressed rows, or runLength as it stands
+    QByteArray runLength = {};
+};
+QByteArray bmp(const Bmp& fields);
 
 enum class PcxKind { Palette256, Gray256, TrueColour, Mono, Ega16 };
 QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines = false);

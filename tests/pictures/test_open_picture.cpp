@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,11 +43,13 @@ private slots:
     void namesOfAnyCharacters();
     void fileThatIsNoPicture_data();
     void fileThatIsNoPicture();
-    void bmpOnlyOurReaderTakesGetsItsSizeButNoPicture();
+    void twoBitBmpShowsItsPicture();
+    void bmpRunLengthGapsShowTheBackgroundColour();
     void cancelAfterAnOpenChangesNothing();
     void secondOpenReplacesTheTexts();
     void oneDecodePerOpen();
     void transparentPartsShowTheBackgroundColour();
+    void grownWindowPaintsThePictureOnce();
     void dialogOffersEveryFileFromTheLastOne();
 
 private:
@@ -104,7 +108,7 @@ void TestOpenPicture::sizeRule() {
     QFETCH(QSize, windowSize);
     const QString path = writeJpeg(QStringLiteral("picture.jpg"), picture);
     QVERIFY(openThroughDialog(path));
-    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(path));
     verifyShown(picture, windowSize);
     // The canvas shows the picture itself, at its own size.
     const rt::pictures::Picture& shown = window_->画板1->backgroundPicture();
@@ -125,7 +129,7 @@ void TestOpenPicture::namesOfAnyCharacters() {
     QFETCH(QString, name);
     const QString path = writeJpeg(name, QSize(320, 290));
     QVERIFY(openThroughDialog(path));
-    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(path));
     verifyShown(QSize(320, 290), QSize(474, 515));
 }
 
@@ -143,15 +147,45 @@ void TestOpenPicture::fileThatIsNoPicture() {
     QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("before.jpg"), QSize(600, 400))));
     const QString path = writeFile(QStringLiteral("broken.jpg"), content);
     QVERIFY(openThroughDialog(path));
-    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(path));
     verifyShown(QSize(0, 0), kFailureWindowSize);
     QVERIFY(!window_->画板1->backgroundPicture());
 }
 
-void TestOpenPicture::bmpOnlyOurReaderTakesGetsItsSizeButNoPicture() {
+// Qt's reader refuses 2 bits a pixel; ours shows it, with the size the queries gave.
+void TestOpenPicture::twoBitBmpShowsItsPicture() {
     QVERIFY(openThroughDialog(writeFile(QStringLiteral("two-bit.bmp"), fixtures::bmp2Bit(9, 7))));
     verifyShown(QSize(9, 7), kFailureWindowSize);
-    QVERIFY(!window_->画板1->backgroundPicture());
+    const rt::pictures::Picture& shown = window_->画板1->backgroundPicture();
+    QVERIFY(shown);
+    // Each byte 0x1B holds the indices 0, 1, 2, 3; entry i is i × 0x555555.
+    QCOMPARE(shown->pixel(0, 0), 0xFF000000u);
+    QCOMPARE(shown->pixel(1, 0), 0xFF555555u);
+    QCOMPARE(shown->pixel(2, 6), 0xFFAAAAAAu);
+    QCOMPARE(shown->pixel(3, 6), 0xFFFFFFFFu);
+}
+
+void TestOpenPicture::bmpRunLengthGapsShowTheBackgroundColour() {
+    // Bottom row: one pixel, then a jump to the top row's last pixel.
+    const QByteArray content = fixtures::bmp({.bits = 8,
+                                              .compression = 1,
+                                              .palette = {0xFF0000FF, 0xFF00FF00},
+                                              .runLength = QByteArray("\x01\x00\x00\x02\x02\x01"
+                                                                      "\x01\x01\x00\x01",
+                                                                      10)});
+    QVERIFY(openThroughDialog(writeFile(QStringLiteral("gaps.bmp"), content)));
+    const rt::gui::Canvas& canvas = *window_->画板1;
+    QCOMPARE(canvas.size(), QSize(4, 2));
+    QImage shown(canvas.size(), QImage::Format_RGB32);
+    shown.fill(0xFFFF00FF);
+    QPainter painter(&shown);
+    canvas.render(painter, canvas.rect());
+    painter.end();
+    const QRgb background = canvas.backgroundColour().rgb();
+    QCOMPARE(shown.pixel(0, 0), background);
+    QCOMPARE(shown.pixel(3, 0), 0xFF00FF00u);
+    QCOMPARE(shown.pixel(0, 1), 0xFF0000FFu);
+    QCOMPARE(shown.pixel(1, 1), background);
 }
 
 void TestOpenPicture::cancelAfterAnOpenChangesNothing() {
@@ -164,19 +198,19 @@ void TestOpenPicture::cancelAfterAnOpenChangesNothing() {
     QTest::mouseClick(window_->按钮1, Qt::LeftButton);
     QVERIFY(*answered);
 
-    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(path));
     verifyShown(QSize(500, 300), QSize(540, 525));
     QCOMPARE(window_->画板1->backgroundPicture(), before);
     QCOMPARE(window_->window->frameGeometry().topLeft(), place);
     // The dialog keeps the last confirmed path for next time.
-    QCOMPARE(window_->通用对话框1->fileName().toQString(), path);
+    QCOMPARE(window_->通用对话框1->fileName().toQString(), QDir::toNativeSeparators(path));
 }
 
 void TestOpenPicture::secondOpenReplacesTheTexts() {
     QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("first.jpg"), QSize(800, 600))));
     const QString second = writeJpeg(QStringLiteral("second.jpg"), QSize(480, 320));
     QVERIFY(openThroughDialog(second));
-    QCOMPARE(text(editing::storedPictureTexts().fileName), second);
+    QCOMPARE(text(editing::storedPictureTexts().fileName), QDir::toNativeSeparators(second));
     verifyShown(QSize(480, 320), QSize(520, 545));
     QCOMPARE(window_->画板1->backgroundPicture()->size(), QSize(480, 320));
 }
@@ -190,6 +224,34 @@ void TestOpenPicture::oneDecodePerOpen() {
     QVERIFY(openThroughDialog(path));
     QCOMPARE(rt::pictures::cacheCounts().decodes - before.decodes, 1);
     verifyShown(QSize(640, 480), QSize(680, 705));
+}
+
+namespace {
+
+// Every region the canvas is asked to paint.
+class CanvasPaints : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    QList<QRegion> regions;
+};
+
+} // namespace
+
+void TestOpenPicture::grownWindowPaintsThePictureOnce() {
+    constexpr QSize kPicture(1600, 1200);
+    const QString path = writeJpeg(QStringLiteral("big.jpg"), kPicture);
+    CanvasPaints paints;
+    window_->画板1->installEventFilter(&paints);
+    QVERIFY(openThroughDialog(path));
+    QTRY_VERIFY(!paints.regions.isEmpty());
+    QTest::qWait(100);
+    // The window's growth, the canvas's new size and its picture are one paint of the picture.
+    QCOMPARE(paints.regions.size(), 1);
+    QCOMPARE(paints.regions.front(), QRegion(QRect(QPoint(0, 0), kPicture)));
 }
 
 void TestOpenPicture::transparentPartsShowTheBackgroundColour() {

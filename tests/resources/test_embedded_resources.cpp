@@ -5,6 +5,7 @@
 
 #include "resources/embedded.h"
 #include "runtime/core/bytes.h"
+#include "runtime/core/jpeg_decoder.h"
 
 namespace {
 
@@ -78,8 +79,10 @@ void TestEmbeddedResources::canvasPictureIsBaselineJpegOfThreeComponents() {
 }
 
 void TestEmbeddedResources::canvasPictureDecodesAtItsSize() {
-    const QImage picture =
-        QImage::fromData(bytesOf(tessivo::embedded::initialCanvasPicture()), "JPEG");
+    // Our own decoder, as the program uses it (Qt's JPEG plugin is not part of every build).
+    auto decoded = rt::pictures::decodeJpeg(tessivo::embedded::initialCanvasPicture());
+    QVERIFY(decoded);
+    const QImage picture = std::move(decoded).value();
     QCOMPARE(picture.size(), QSize(kCanvasWidth, kCanvasHeight));
     // A picture, not a flat fill: the sky at the top is bluer than the shore at the bottom left.
     QVERIFY(qBlue(picture.pixel(200, 5)) > qBlue(picture.pixel(40, 260)) + 40);

@@ -5,7 +5,7 @@
 
 #include "tests/support/file_checks.h"
 
-#include "tests/support/file_size_limit.h"
+#include "tests/support/file_faults.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +41,7 @@ private slots:
     void replacesExistingFileWhole();
     void failurePartWayKeepsOldFile_data();
     void failurePartWayKeepsOldFile();
+    void heldTargetKeepsOldFile();
     void piecesMakeTheWholeFile();
     void droppedWithoutCommitKeepsOldFile();
     void failureToCreate_data();
@@ -93,10 +94,12 @@ void TestReplaceWhole::failurePartWayKeepsOldFile() {
     if (targetExists)
         putFile(target, old);
 
+    if (!testsupport::FileSizeLimit(limit).active())
+        QSKIP("this system cannot make a write fail part-way (no per-process file size limit)");
     WriteFailure failure;
     rt::Status status = rt::success();
     {
-        testsupport::FileSizeLimit limited{rlim_t(limit)};
+        testsupport::FileSizeLimit limited{limit};
         QVERIFY(limited.active());
         const QByteArray bytes = newContent(300000);
         rt::files::Replacement file(pathText(target));
@@ -116,6 +119,27 @@ void TestReplaceWhole::failurePartWayKeepsOldFile() {
     } else {
         QCOMPARE(entriesOf(folder_->path()), QStringList());
     }
+}
+
+// Windows' form of a failed replace: another program holds the target open without sharing.
+void TestReplaceWhole::heldTargetKeepsOldFile() {
+    const QString target = folder_->filePath(QStringLiteral("old.jpg"));
+    const QByteArray old = QByteArrayLiteral("the picture the user already had");
+    putFile(target, old);
+    WriteFailure failure;
+    rt::Status status = rt::success();
+    {
+        testsupport::ExclusiveHold hold(target);
+        if (!hold.active())
+            QSKIP("nothing on this system holds a file against being replaced");
+        status = rt::files::replaceWhole(pathText(target), newContent(300000), &failure);
+    }
+    QVERIFY(!status.ok());
+    QCOMPARE(status.error(), rt::Error::WriteFailed);
+    QCOMPARE(failure.cause, WriteFailure::Cause::NotReplaced);
+    QVERIFY(!failure.systemReason.isEmpty());
+    QCOMPARE(contentOf(target), old);
+    QCOMPARE(entriesOf(folder_->path()), QStringList{QStringLiteral("old.jpg")});
 }
 
 void TestReplaceWhole::piecesMakeTheWholeFile() {

@@ -13,7 +13,7 @@
 
 #include "tests/support/file_checks.h"
 
-#include "tests/support/file_size_limit.h"
+#include "tests/support/file_faults.h"
 #include <QTimer>
 
 #include "editing/open_picture.h"
@@ -93,6 +93,7 @@ private slots:
     void decliningReplaceReturnsToDialog();
     void sizeBoxesChangeNothing();
     void failingWriteKeepsOldFileAndTells();
+    void heldFileKeepsOldFileAndTells();
     void snapshotWithoutPixelsKeepsOldFileAndTells();
 
 private:
@@ -194,6 +195,11 @@ void TestSavePicture::savedAsShown_data() {
                                << "" << 0u;
     QTest::newRow("colour") << stay << stay << none << ""
                             << "" << quint32(0x0066FF); // orange
+    // The default face, 宋体, at 13 and 12 pixels draws from bitmap strikes, bold overstruck.
+    QTest::newRow("宋体 10 points") << stay << stay << none << ""
+                                    << "10" << 0u;
+    QTest::newRow("宋体 9 points bold") << stay << stay << QList<int>{1} << ""
+                                        << "9" << 0u;
     QTest::newRow("face and size") << stay << stay << none << "Times New Roman"
                                    << "32" << 0u;
     QTest::newRow("all of them, dragged")
@@ -367,10 +373,12 @@ void TestSavePicture::sizeBoxesChangeNothing() {
 void TestSavePicture::failingWriteKeepsOldFileAndTells() {
     const QString path = pathOf("old.jpg");
     putFile(path, kOldContent);
-    const auto replaced = testsupport::answerNextQuestion(true);
+    testsupport::Answered replaced;
     {
         testsupport::FileSizeLimit limit(4096);
-        QVERIFY(limit.active());
+        if (!limit.active())
+            QSKIP("this system cannot make a write fail part-way (no per-process file size limit)");
+        replaced = testsupport::answerNextQuestion(true);
         saveAs(path);
     }
     QVERIFY(*replaced);
@@ -381,6 +389,28 @@ void TestSavePicture::failingWriteKeepsOldFileAndTells() {
     QVERIFY2(text.startsWith(utf8("无法保存图片到：") + QDir::toNativeSeparators(path) + '\n'),
              qPrintable(text));
     QVERIFY2(text.contains(utf8("写入文件时出错")), qPrintable(text));
+    QVERIFY2(text.contains(utf8("原有的文件没有改变")), qPrintable(text));
+}
+
+// Windows' form: another program holds the file open without sharing.
+void TestSavePicture::heldFileKeepsOldFileAndTells() {
+    const QString path = pathOf("old.jpg");
+    putFile(path, kOldContent);
+    testsupport::Answered replaced;
+    {
+        testsupport::ExclusiveHold hold(path);
+        if (!hold.active())
+            QSKIP("nothing on this system holds a file against being replaced");
+        replaced = testsupport::answerNextQuestion(true);
+        saveAs(path);
+    }
+    QVERIFY(*replaced);
+    QCOMPARE(contentOf(path), kOldContent);
+    QCOMPARE(entriesOf(folder_->path()), QStringList{QStringLiteral("old.jpg")});
+    const QString text = warnings_->texts.value(0);
+    QVERIFY2(text.startsWith(utf8("无法保存图片到：") + QDir::toNativeSeparators(path) + '\n'),
+             qPrintable(text));
+    QVERIFY2(text.contains(utf8("无法替换原有的文件")), qPrintable(text));
     QVERIFY2(text.contains(utf8("原有的文件没有改变")), qPrintable(text));
 }
 

@@ -15,6 +15,7 @@
 
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/visual_style.h"
+#include "runtime/gui/fonts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -367,7 +368,8 @@ void TestControls::dropDownListSizes() {
     QVERIFY(list);
     QComboBox plain;
     plain.addItem(firstEntry);
-    plain.setFont(list->font());
+    // Rows are as tall as the outline face's, also where bitmap strikes draw them.
+    plain.setFont(rt::gui::outlineFont(list->font()));
     list->showPopup();
     QAbstractItemView* view = list->view();
     QTRY_VERIFY(view->isVisible());

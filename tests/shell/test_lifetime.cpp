@@ -60,15 +60,20 @@ void TestLifetime::initialiseRecordsTheProgram() {
 }
 
 // Every control without a font of its own draws in the default interface font, a CJK font with
-// real glyphs for the program's texts.
+// real glyphs for the program's texts: 宋体's bitmap strikes where no display is scaled, its
+// outline face on scaled displays, where the controls draw at the display's resolution.
 void TestLifetime::controlsDrawInTheInterfaceFont() {
     QVERIFY(runtime_.initialise());
     rt::gui::Label label(nullptr);
     QPushButton button;
+    const bool scaled = qApp->devicePixelRatio() != 1.0;
     for (const QWidget* control : std::initializer_list<const QWidget*>{&label, &button}) {
-        QCOMPARE(control->font(), rt::gui::defaultInterfaceFont());
+        QCOMPARE(control->font(),
+                 rt::gui::drawnFont(rt::gui::defaultInterfaceFont(), qApp->devicePixelRatio()));
         QCOMPARE(QFontInfo(control->font()).pixelSize(), 12);
     }
+    const QString expected =
+        scaled ? QStringLiteral("AR PL UMing CN") : QStringLiteral("WenQuanYi Bitmap Song");
     QTextLayout layout(QString::fromUtf8("图片宽度:打开本地图片..."), label.font());
     layout.beginLayout();
     layout.createLine();
@@ -77,8 +82,7 @@ void TestLifetime::controlsDrawInTheInterfaceFont() {
     QVERIFY(!runs.isEmpty());
     for (const QGlyphRun& run : runs) {
         const QString family = run.rawFont().familyName();
-        QVERIFY2(family.compare(QStringLiteral("AR PL UMing CN"), Qt::CaseInsensitive) == 0,
-                 qPrintable(family));
+        QVERIFY2(family.compare(expected, Qt::CaseInsensitive) == 0, qPrintable(family));
         for (quint32 glyph : run.glyphIndexes())
             QVERIFY(glyph != 0); // glyph 0 is the missing-glyph box
     }

@@ -1,18 +1,23 @@
 #include "runtime/sound/audio_output.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLibrary>
 #include <QThread>
 #include <QTimer>
-#include <fluidsynth.h>
+#include <QWindow>
 #ifdef TESSIVO_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
 
+#include "runtime/sound/fluidsynth_functions.h"
 #include "runtime/sound/soundfont.h"
 
 namespace rt::sound {
@@ -27,13 +32,19 @@ constexpr const char* kDrivers[] = {"pulseaudio", "alsa"};
 constexpr int kPeriodFrames = 1024;
 
 #ifdef TESSIVO_HAVE_ALSA
+constexpr int kAlsaSoVersion = 2;
+
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 #endif
 
-// ALSA writes its own complaints to the standard error output when no card answers.
+// ALSA writes its own complaints to the standard error output when no card answers. FluidSynth
+// has already loaded the library; looked up, it stays out of the program's start like FluidSynth.
 void silenceAlsaLog() {
 #ifdef TESSIVO_HAVE_ALSA
-    snd_lib_error_set_handler(&ignoreAlsaMessage);
+    QLibrary alsa(QStringLiteral("asound"), kAlsaSoVersion);
+    using SetHandler = decltype(&::snd_lib_error_set_handler);
+    if (auto setHandler = reinterpret_cast<SetHandler>(alsa.resolve("snd_lib_error_set_handler")))
+        setHandler(&ignoreAlsaMessage);
 #endif
 }
 
@@ -61,19 +72,22 @@ struct AudioOutput::State {
 };
 
 void AudioOutput::State::start() {
+    const FluidSynthFunctions* f = fluidSynth();
+    if (!f)
+        return;
     silenceSynthesiserLog();
     silenceAlsaLog();
     synth = Synthesiser::create(findSoundFont());
-    driverSettings = new_fluid_settings();
+    driverSettings = f->newSettings();
     if (!driverSettings)
         return;
-    fluid_settings_setnum(driverSettings, "synth.sample-rate", kOutputRate);
-    fluid_settings_setint(driverSettings, "audio.period-size", kPeriodFrames);
-    fluid_settings_setint(driverSettings, "audio.periods", 4);
-    fluid_settings_setstr(driverSettings, "audio.pulseaudio.media-role", "music");
+    f->setNumber(driverSettings, "synth.sample-rate", kOutputRate);
+    f->setInteger(driverSettings, "audio.period-size", kPeriodFrames);
+    f->setInteger(driverSettings, "audio.periods", 4);
+    f->setString(driverSettings, "audio.pulseaudio.media-role", "music");
     for (const char* name : kDrivers) {
-        fluid_settings_setstr(driverSettings, "audio.driver", name);
-        driver = new_fluid_audio_driver2(driverSettings, &State::callback, this);
+        f->setString(driverSettings, "audio.driver", name);
+        driver = f->newAudioDriver(driverSettings, &State::callback, this);
         if (driver)
             break;
     }
@@ -135,9 +149,53 @@ AudioOutput::Token AudioOutput::play(std::unique_ptr<Playback> playback) {
     return token;
 }
 
+namespace {
+
+// Holds a start back until the GUI thread has drawn every window it is showing: the SoundFont
+// and the device are wanted right after the first paint, not during it.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QCoreApplication* application, std::function<void()> start)
+        : QObject(application), start_(std::move(start)) {
+        application->installEventFilter(this);
+        // A window that is never drawn (minimised, or a platform without one) delays no tune.
+        QTimer::singleShot(kLongestWait, this, [this] { startNow(); });
+        check();
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // The paint runs inside the expose event's delivery: look once it is over.
+        if (event->type() == QEvent::Expose && object->isWindowType())
+            QTimer::singleShot(0, this, [this] { check(); });
+        return false;
+    }
+
+private:
+    static constexpr int kLongestWait = 1000; // ms
+
+    void check() {
+        const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+        const bool waiting = std::any_of(windows.begin(), windows.end(), [](QWindow* window) {
+            return window->isVisible() && !window->isExposed();
+        });
+        if (!waiting)
+            startNow();
+    }
+
+    void startNow() {
+        if (auto start = std::exchange(start_, nullptr))
+            start();
+        deleteLater();
+    }
+
+    std::function<void()> start_;
+};
+
+} // namespace
+
 // Opening the device and loading the SoundFont compete with the GUI thread for the CPU and the
-// libraries' locks; called from the GUI thread, they wait until its event loop runs, which is
-// once the window is shown.
+// libraries' locks; called from the GUI thread, they wait until its event loop runs and the
+// window it shows has been drawn.
 void AudioOutput::startSoon() {
     auto launch = [state = state_.get()] {
         std::lock_guard lock(state->mutex);
@@ -146,7 +204,12 @@ void AudioOutput::startSoon() {
     };
     QCoreApplication* application = QCoreApplication::instance();
     if (application && QThread::currentThread() == application->thread())
-        QTimer::singleShot(0, application, launch);
+        QTimer::singleShot(0, application, [application, launch] {
+            if (qobject_cast<QGuiApplication*>(application))
+                new AfterFirstPaint(application, launch);
+            else
+                launch();
+        });
     else
         launch();
 }
@@ -178,11 +241,12 @@ void AudioOutput::shutdown() {
     }
     if (starter.joinable())
         starter.join();
+    // Both exist only once the library has been loaded.
     if (state_->driver)
-        delete_fluid_audio_driver(state_->driver); // no callback runs after this
+        fluidSynth()->deleteAudioDriver(state_->driver); // no callback runs after this
     state_->driver = nullptr;
     if (state_->driverSettings)
-        delete_fluid_settings(state_->driverSettings);
+        fluidSynth()->deleteSettings(state_->driverSettings);
     state_->driverSettings = nullptr;
     state_->playing.reset();
     state_->pending.reset();

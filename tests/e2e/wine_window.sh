@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# wine_window.sh <folder with tessivo.exe> <xwin> <session.sh> <wine prefix> [screenshot.png]:
+# the Windows build under wine on a private Xvfb display, run from a copy of its folder. Its
+# window shows the title and the texts of the layout (dark ink where each label, button and
+# check box says something), the tune is written beside the program while it runs, and the
+# window-manager close request ends it with exit code 0 and the tune deleted. Run again, the
+# session's end (wineboot --end-session: WM_QUERYENDSESSION, WM_ENDSESSION, then wine stops the
+# process as Windows does) deletes the tune too: Qt quits at WM_ENDSESSION, closing the window
+# as its close button does.
+set -euo pipefail
+folder=$1
+xwin=$2
+prefix=$4
+shot=${5:-}
+# shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
+. "$3"
+session_require Xvfb wine convert
+
+title='Tessivo工具V1.2 - dovrik'
+start_seconds=60
+music_seconds=15
+exit_seconds=20
+music_file=liangzhu.mid
+
+work=$(mktemp -d)
+trap 'session_stop; rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- program output" >&2
+    cat "$work/program.log" >&2 || true
+    exit 1
+}
+
+export WINEPREFIX=$prefix WINEDEBUG=-all
+start() {
+    (cd "$work/program" && exec wine ./tessivo.exe) >"$work/program.log" 2>&1 &
+    SESSION_PROGRAM_PID=$!
+    "$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
+    for _ in $(seq $((music_seconds * 10))); do
+        [ -s "$work/program/$music_file" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/program/$music_file" ] || fail "no $music_file beside the program within ${music_seconds} s"
+}
+
+session_start_xvfb "$work"
+cp -r "$folder" "$work/program"
+start
+shot=${shot:-$work/shot.png}
+sleep 1
+"$xwin" shot "$title" "$shot" || fail "no screenshot"
+# Client rectangles of the texts (name x y width height), as the layout places them; 3 pixels in
+# from each side, clear of frames. An empty control has no dark pixel there.
+while read -r name x y width height; do
+    ink=$(convert "$shot" -crop "$((width - 6))x$((height - 6))+$((x + 3))+$((y + 3))" \
+        -colorspace gray -threshold 50% -negate -format '%[fx:mean]' info:)
+    awk -v ink="$ink" 'BEGIN { exit !(ink > 0.004) }' || fail "$name shows no text (ink $ink)"
+done <<'RECTANGLES'
+编辑框1 9 8 288 70
+标签3 305 13 27 16
+组合框1 337 11 100 20
+标签4 305 38 30 16
+标签5 386 39 28 16
+选择框1 306 65 48 16
+选择框2 355 65 44 16
+选择框3 401 65 60 16
+标签6 8 80 440 48
+按钮1 9 136 134 28
+按钮2 150 136 147 28
+按钮3 306 136 149 28
+RECTANGLES
+session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
+[ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
+[ ! -e "$work/program/$music_file" ] || fail "$music_file is left in the program directory"
+
+start
+wineboot --end-session || fail "wineboot --end-session failed"
+session_wait_exit "$exit_seconds" || fail "still running ${exit_seconds} s after the session's end"
+[ ! -e "$work/program/$music_file" ] || fail "$music_file is left behind at the session's end"
+echo "window shown with its texts, $music_file written while it ran; the close request: exit code 0," \
+    "$music_file deleted; the session's end: $music_file deleted"
