@@ -43,7 +43,6 @@ bool mapsFontFaces() {
 
 // Qt asks Windows for its fonts; there is no configuration to read ahead.
 void startFontConfigurationWarmUp() {}
-}
 
 // Qt draws with GDI, which hints fully, unless a display is scaled or another hinting is asked
 // for: then with DirectWrite.
