@@ -18,7 +18,6 @@ title=$SESSION_TITLE
 open_title='打开'
 save_title='Tessivo未命名'
 colour_title='颜色'
-message_title='Tessivo'
 start_seconds=30
 dialog_seconds=10
 exit_seconds=10
@@ -74,10 +73,11 @@ show_modal() {
         "$xwin" wait "$colour_title" "$dialog_seconds" >/dev/null || fail "no colour dialog"
         ;;
     message)
-        # No file can be made there, not even by root: the save says so.
+        # A folder that is a file: the save dialog says the path does not exist, in a message
+        # box of its own title over it.
         "$xwin" click "$title" $save_button || fail "no click"
-        type_path "$save_title" /proc/tessivo-unsaved.jpg
-        "$xwin" wait "$message_title" "$dialog_seconds" >/dev/null || fail "no message box"
+        type_path "$save_title" "$work/$current/program/$program_name/unsaved.jpg"
+        "$xwin" count "$save_title" 2 "$dialog_seconds" || fail "no message box"
         ;;
     esac
 }
