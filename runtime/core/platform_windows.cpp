@@ -31,6 +31,10 @@ void resetFloatingPointState() {
     _controlfp_s(nullptr, _MCW_EM, _MCW_EM);
 }
 
+// Windows announces the end of a session to the window (WM_QUERYENDSESSION, WM_ENDSESSION) and
+// to a console (its control events); nothing of that is taken up here yet.
+void installSessionEndNotifier(std::function<void()> /*onEnd*/) {}
+
 // The offscreen platform reads the fonts of a folder, not the system's, so there the faces need
 // mapping as on Linux (the tests under wine give it Debian's fonts).
 bool mapsFontFaces() {
@@ -39,7 +43,6 @@ bool mapsFontFaces() {
 
 // Qt asks Windows for its fonts; there is no configuration to read ahead.
 void startFontConfigurationWarmUp() {}
-}
 
 // Qt draws with GDI, which hints fully, unless a display is scaled or another hinting is asked
 // for: then with DirectWrite.
