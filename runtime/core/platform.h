@@ -1,6 +1,8 @@
 #pragma once
 // What differs between operating systems. One source file per platform implements it; CMake
 // picks the file.
+#include <functional>
+
 #include <QFont>
 #include <QString>
 
@@ -12,6 +14,10 @@ QString executablePath();
 char directorySeparator();
 // Rounding to nearest, every floating-point exception masked.
 void resetFloatingPointState();
+// From then on, when the system asks the program to end as a log-out or shut-down does, onEnd
+// runs on the GUI thread from its event loop, not from the system's interruption. Needs the
+// application object; a second call does nothing.
+void installSessionEndNotifier(std::function<void()> onEnd);
 // Whether the program's face names (宋体, 黑体, Arial, ...) need mapping to installed fonts; on
 // Windows they are the system's own.
 bool mapsFontFaces();

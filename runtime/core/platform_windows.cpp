@@ -31,6 +31,10 @@ void resetFloatingPointState() {
     _controlfp_s(nullptr, _MCW_EM, _MCW_EM);
 }
 
+// Windows announces the end of a session to the window (WM_QUERYENDSESSION, WM_ENDSESSION) and
+// to a console (its control events); nothing of that is taken up here yet.
+void installSessionEndNotifier(std::function<void()> /*onEnd*/) {}
+
 // The offscreen platform reads the fonts of a folder, not the system's, so there the faces need
 // mapping as on Linux (the tests under wine give it Debian's fonts).
 bool mapsFontFaces() {

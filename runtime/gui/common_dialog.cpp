@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPixmapCache>
 
 namespace rt::gui {
 
@@ -76,7 +77,11 @@ bool CommonDialog::show(QWidget* parent) {
     if (!fileName_.empty())
         dialog.selectFile(fileName_.toQString());
     dialog.setModal(true);
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    // Every file dialog draws its icons anew and Qt keeps each drawing in its pixmap cache; a
+    // closed dialog's are never asked for again.
+    QPixmapCache::clear();
+    if (result != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())

@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 #include "runtime/core/files.h"
@@ -16,6 +20,7 @@
 #include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
+#include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/audio_output.h"
 
 namespace rt::gui {
@@ -54,6 +59,34 @@ void installPlatformTranslation(QApplication& application) {
         delete translator;
 }
 
+// How often an ending session looks again for dialogs that still run their own loop.
+constexpr int kUnwindRetryMilliseconds = 10;
+
+// Without a display Qt ends the process with exit() from inside the event loop; the window's
+// will-be-destroyed event still runs then, from the exit handlers.
+Window* windowOpenAtExit = nullptr;
+
+void endWindowOpenAtExit() {
+    if (Window* window = std::exchange(windowOpenAtExit, nullptr))
+        window->endWithoutClosing();
+}
+
+void closeModalWindows() {
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            break;
+    }
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+}
+
 } // namespace
 
 void setUpApplicationLook(QApplication& application) {
@@ -83,7 +116,9 @@ Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
     pictures::setQtReaderLimit();
 }
 
-Lifetime::~Lifetime() = default;
+Lifetime::~Lifetime() {
+    windowOpenAtExit = nullptr;
+}
 
 bool Lifetime::initialise() {
     const QString executable = platform::executablePath();
@@ -104,8 +139,39 @@ void Lifetime::registerEndOfRun(std::function<void()> routine) {
 void Lifetime::loadStartupWindow(Window& window) {
     QObject::connect(&window, &Window::controlsDestroyed, &application_,
                      [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); });
+    window_ = &window;
+    sessionEnding_ = false;
+    platform::installSessionEndNotifier([this] { endSession(); });
+    static const bool exitHandlerRegistered = std::atexit(endWindowOpenAtExit) == 0;
+    if (exitHandlerRegistered)
+        windowOpenAtExit = &window;
+    const auto forget = [] { windowOpenAtExit = nullptr; };
+    QObject::connect(&window, &Window::willBeDestroyed, &application_, forget);
+    QObject::connect(&window, &QObject::destroyed, &application_, forget);
     rt::gui::loadStartupWindow(window);
     windowShown_ = window.isVisible();
+}
+
+void Lifetime::endSession() {
+    if (sessionEnding_)
+        return;
+    sessionEnding_ = true;
+    closeWhenUnwound();
+}
+
+// A dialog's or a move's own loop runs inside a handler of the program; the window may close
+// only once that handler has returned, or it would go on with controls that are gone.
+void Lifetime::closeWhenUnwound() {
+    endWindowMoveLoop();
+    closeModalWindows();
+    if (QThread::currentThread()->loopLevel() > 1 || windowMoveLoopRunning()) {
+        QTimer::singleShot(kUnwindRetryMilliseconds, &application_, [this] { closeWhenUnwound(); });
+        return;
+    }
+    if (window_)
+        window_->close();
+    else
+        QCoreApplication::quit();
 }
 
 void Lifetime::runMessageLoop() {

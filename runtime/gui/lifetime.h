@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QPointer>
 
 #include "runtime/core/text.h"
 
@@ -37,8 +38,13 @@ public:
 
     // The one routine called after the message loop has ended.
     void registerEndOfRun(std::function<void()> routine);
-    // Quits the message loop once the window's controls are gone, then loads it.
+    // Quits the message loop once the window's controls are gone, then loads it. From then on
+    // the system's request to end (log-out, shut-down, kill) closes the window as its close
+    // box does, and a lost display still raises its will-be-destroyed event.
     void loadStartupWindow(Window& window);
+    // Ends any modal dialog, popup and window move, then, back in the message loop, closes the
+    // start-up window.
+    void endSession();
     // Returns at once when no window is shown.
     void runMessageLoop();
     // Reports the error; finish() then skips the end-of-run routine and gives -1.
@@ -59,7 +65,11 @@ private:
     Text programPath_;
     Text programDirectory_;
     Text programFileName_;
+    void closeWhenUnwound();
+
     std::function<void()> endOfRun_;
+    QPointer<Window> window_;
+    bool sessionEnding_ = false;
     bool fatal_ = false;
     bool windowShown_ = false;
 };

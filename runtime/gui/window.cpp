@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "runtime/gui/values.h"
+#include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
 
 namespace rt::gui {
@@ -282,6 +283,22 @@ void Window::closeEvent(QCloseEvent* event) {
         return;
     closing_ = true;
     hide();
+    destroyControlsWhenUnwound();
+}
+
+// A caption drag runs its loop inside a control's own handler: the controls may go only once
+// that handler has returned to the event loop.
+void Window::destroyControlsWhenUnwound() {
+    if (windowMoveLoopRunning()) {
+        endWindowMoveLoop();
+        QMetaObject::invokeMethod(
+            this, [this] { destroyControlsWhenUnwound(); }, Qt::QueuedConnection);
+        return;
+    }
+    destroyControls();
+}
+
+void Window::destroyControls() {
     emit willBeDestroyed();
     tabStops_.clear();
     defaultButtons_.clear();
@@ -289,6 +306,14 @@ void Window::closeEvent(QCloseEvent* event) {
     for (QWidget* control : controls)
         delete control;
     emit controlsDestroyed();
+    music_.reset();
+}
+
+void Window::endWithoutClosing() {
+    if (closing_)
+        return;
+    closing_ = true;
+    emit willBeDestroyed();
     music_.reset();
 }
 

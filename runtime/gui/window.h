@@ -56,6 +56,9 @@ public:
 
     // Raised by the lifetime once all controls exist and before the window is first shown.
     void raiseCreated();
+    // The process ends without a close (the display is gone): the will-be-destroyed event is
+    // raised and the music stopped, unless the window is already closing; nothing is destroyed.
+    void endWithoutClosing();
 
 signals:
     void created();
@@ -76,6 +79,8 @@ private:
     void applyOuterSize();
     void geometryChangedOnScreen();
     QWidget* nextTabStop(bool forward) const;
+    void destroyControlsWhenUnwound();
+    void destroyControls();
 
     int outerWidth_;
     int outerHeight_;

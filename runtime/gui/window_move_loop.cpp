@@ -97,7 +97,7 @@ private:
     QPoint grabOffset_;
 };
 
-bool moveRunning = false;
+QEventLoop* runningMove = nullptr;
 
 } // namespace
 
@@ -111,18 +111,28 @@ void trackPointerMessages() {
 
 bool runWindowMoveLoop(QWidget& window) {
     trackPointerMessages();
-    if (moveRunning || !lastPointerMessage.buttons.testFlag(Qt::LeftButton)) {
+    if (runningMove != nullptr || !lastPointerMessage.buttons.testFlag(Qt::LeftButton)) {
         return false;
     }
-    moveRunning = true;
     QEventLoop loop;
+    runningMove = &loop;
     MoveFollower follower(window, loop);
     QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
     qApp->installEventFilter(&follower);
     loop.exec();
     qApp->removeEventFilter(&follower);
-    moveRunning = false;
+    runningMove = nullptr;
     return true;
+}
+
+bool windowMoveLoopRunning() {
+    return runningMove != nullptr;
+}
+
+void endWindowMoveLoop() {
+    if (runningMove != nullptr) {
+        runningMove->quit();
+    }
 }
 
 void moveWindowNow(QWidget& window, QPoint topLeft) {

@@ -19,6 +19,12 @@ void trackPointerMessages();
 // already running.
 bool runWindowMoveLoop(QWidget& window);
 
+// True from the start of a move until runWindowMoveLoop has returned.
+bool windowMoveLoopRunning();
+// Lets a running move end where the window stands, as a release of the button would; the loop
+// returns once control comes back to it.
+void endWindowMoveLoop();
+
 // Moves a window and redraws, before returning, exactly its old and new rectangles in its parent.
 void moveWindowNow(QWidget& window, QPoint topLeft);
 

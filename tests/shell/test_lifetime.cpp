@@ -1,5 +1,8 @@
 // The runtime's lifetime around an entry: initialise, the start-up window, the message loop that
 // ends after the window closes, and the end-of-run routine.
+#include <csignal>
+
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +17,9 @@
 #include "runtime/gui/label.h"
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/push_button.h"
+#include "runtime/gui/send_message.h"
 #include "runtime/gui/window.h"
+#include "runtime/gui/window_move_loop.h"
 
 class TestLifetime : public QObject {
     Q_OBJECT
@@ -26,6 +31,8 @@ private slots:
     void controlsDrawInTheInterfaceFont();
     void messageLoopWithoutWindowReturnsAtOnce();
     void startUpAndClosingOrder();
+    void terminationClosesAfterTheDialogsHandler();
+    void closeDuringAMoveWaitsForTheMovesHandler();
     void endOfRunRunsOnce();
     void fatalErrorSkipsEndOfRun();
 
@@ -125,6 +132,75 @@ void TestLifetime::startUpAndClosingOrder() {
              (QStringList{QStringLiteral("created hidden"),
                           QStringLiteral("will be destroyed, controls there"),
                           QStringLiteral("controls destroyed"), QStringLiteral("loop ended")}));
+}
+
+// SIGTERM while a handler waits in a modal dialog: the dialog is cancelled, the handler returns
+// with its controls still there, and only then does the window close as its close box closes it.
+void TestLifetime::terminationClosesAfterTheDialogsHandler() {
+    rt::gui::Window window(463, 491);
+    auto* button = new rt::gui::PushButton(&window);
+    QPointer<QWidget> control = new rt::gui::PushButton(&window);
+    QStringList steps;
+    connect(button, &rt::gui::PushButton::clicked, this, [&] {
+        QDialog dialog(&window);
+        QTimer::singleShot(0, &dialog, [] { std::raise(SIGTERM); });
+        const int result = dialog.exec();
+        steps << QStringLiteral("dialog %1, control %2")
+                     .arg(result == QDialog::Rejected ? "cancelled" : "accepted",
+                          control ? "there" : "gone");
+    });
+    connect(&window, &rt::gui::Window::willBeDestroyed, this,
+            [&] { steps << QStringLiteral("will be destroyed"); });
+    runtime_.loadStartupWindow(window);
+    QTimer::singleShot(0, button, &QAbstractButton::click);
+    runtime_.runMessageLoop();
+    QCOMPARE(steps, (QStringList{QStringLiteral("dialog cancelled, control there"),
+                                 QStringLiteral("will be destroyed")}));
+    QVERIFY(!control);
+}
+
+// A child whose press starts a title-bar move, as the caption's handler does; it records whether
+// it still exists when the move has returned.
+class MovingControl : public QWidget {
+public:
+    using QWidget::QWidget;
+    QStringList* steps = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        QPointer<QWidget> self = this;
+        rt::gui::SendMessageA(this, rt::gui::WM_NCLBUTTONDOWN, rt::gui::HTCAPTION, 0);
+        *steps << (self ? QStringLiteral("move returned, control there")
+                        : QStringLiteral("move returned, control gone"));
+    }
+};
+
+// The close request while the button is held on a moving control: the move ends, its handler
+// returns, then the will-be-destroyed event and the controls go.
+void TestLifetime::closeDuringAMoveWaitsForTheMovesHandler() {
+    rt::gui::trackPointerMessages();
+    rt::gui::Window window(463, 491);
+    QStringList steps;
+    QPointer<MovingControl> moving = new MovingControl(&window);
+    moving->steps = &steps;
+    moving->setGeometry(10, 10, 100, 100);
+    connect(&window, &rt::gui::Window::willBeDestroyed, this, [&] {
+        steps << (moving ? QStringLiteral("will be destroyed, control there")
+                         : QStringLiteral("will be destroyed, control gone"));
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTimer::singleShot(0, &window, [&] {
+        QTest::mouseMove(moving, QPoint(30, 30));
+        QVERIFY(rt::gui::windowMoveLoopRunning());
+        window.close();
+    });
+    QTest::mousePress(moving, Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(!rt::gui::windowMoveLoopRunning());
+    QTRY_VERIFY(!moving);
+    QCOMPARE(steps, (QStringList{QStringLiteral("move returned, control there"),
+                                 QStringLiteral("will be destroyed, control there")}));
 }
 
 void TestLifetime::endOfRunRunsOnce() {

@@ -1,18 +1,42 @@
 // Finds a top-level window by its exact title on an X display and waits for it, closes it the
-// way a window manager would, or photographs it. Made for scripts and tests under Xvfb, where
-// no window manager runs.
+// way a window manager would, photographs it, or gives it keys and mouse input through XTest.
+// Made for scripts and tests under Xvfb, where no window manager runs.
 //
 //   xwin wait <title> [timeout-seconds]  prints "<id> <x> <y> <width> <height>" (outer, root)
+//   xwin gone <title> [timeout-seconds]  waits until no window of that title is shown
+//   xwin count <title> <n> [timeout-seconds]
+//                                        waits until at least n windows of that title are shown
+//   xwin focused <title> [timeout-seconds]
+//                                        waits until the window (the topmost of that title)
+//                                        has the keyboard focus
+//   xwin settle <title> [timeout-seconds]
+//                                        waits until the window's geometry stays put a moment
+//   xwin popup|nopopup [timeout-seconds]  waits until a popup (a list, a menu) is shown, or
+//                                         until none is
 //   xwin close <title>                    sends WM_DELETE_WINDOW
 //   xwin shot <title> <file.png>          saves what the window shows
+//   xwin list                             prints the shown top-level windows' titles
+//   xwin key <key>...                     presses and releases keys: X key names, with "ctrl+",
+//                                         "shift+" or "alt+" before them (ctrl+a, Return)
+//   xwin type <text>                      types printable ASCII text
+//   xwin click|press|move <title> <x> <y> the left button at a point of the window (its own
+//                                         coordinates): clicked, pressed and held, or the
+//                                         pointer moved there
+//   xwin release                          releases the left button
+//   xwin sleep <milliseconds>
+//
+// Several commands may follow one another, separated by a lone ";" argument; the first that
+// fails ends the run with its code.
 //
 // Exit codes: 0 done, 1 no such window or it failed, 2 wrong arguments, 3 no display.
 #include <QImage>
 #include <QString>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +56,10 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 constexpr int kNoDisplay = 3;
 constexpr double kDefaultTimeoutSeconds = 10.0;
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// A geometry unchanged this long counts as settled.
+constexpr auto kSettledFor = std::chrono::milliseconds(150);
+constexpr unsigned kLeftButton = 1;
 // A window manager puts the client inside a frame or two; deeper windows are not top-level.
 constexpr int kSearchDepth = 3;
 constexpr long kLongestTitleInLongs = 4096;
@@ -135,6 +162,30 @@ std::optional<Window> findWindow(const Connection& x, Window under, const std::s
 std::optional<Window> findTopLevel(const Connection& x, const std::string& title) {
     XSync(x.display(), False);
     return findWindow(x, x.root(), title, kSearchDepth);
+}
+
+void collectShown(const Connection& x, Window under, int depth,
+                  std::vector<std::pair<Window, std::string>>& found) {
+    for (const Window child : childrenOf(x, under)) {
+        if (isViewable(x, child))
+            if (auto name = utf8Name(x, child))
+                found.emplace_back(child, *name);
+        if (depth > 1)
+            collectShown(x, child, depth - 1, found);
+    }
+}
+
+std::vector<std::pair<Window, std::string>> shownWindows(const Connection& x) {
+    XSync(x.display(), False);
+    std::vector<std::pair<Window, std::string>> found;
+    collectShown(x, x.root(), kSearchDepth, found);
+    return found;
+}
+
+int countShown(const Connection& x, const std::string& title) {
+    const auto shown = shownWindows(x);
+    return static_cast<int>(std::count_if(
+        shown.begin(), shown.end(), [&](const auto& window) { return window.second == title; }));
 }
 
 // The outer geometry is that of the window's frame, the ancestor just below the root; without a
@@ -276,29 +327,341 @@ int screenshot(const Connection& x, const std::string& title, const char* path) 
     return kDone;
 }
 
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineIn(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+int waitCount(const Connection& x, const std::string& title, int wanted, double timeoutSeconds) {
+    const auto deadline = deadlineIn(timeoutSeconds);
+    while (countShown(x, title) < wanted) {
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xwin: fewer than %d windows \"%s\" within %g s\n", wanted,
+                         title.c_str(), timeoutSeconds);
+            return kFailed;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return kDone;
+}
+
+int waitGone(const Connection& x, const std::string& title, double timeoutSeconds) {
+    const auto deadline = deadlineIn(timeoutSeconds);
+    while (countShown(x, title) > 0) {
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xwin: \"%s\" still shown after %g s\n", title.c_str(),
+                         timeoutSeconds);
+            return kFailed;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return kDone;
+}
+
+int waitSettled(const Connection& x, const std::string& title, double timeoutSeconds) {
+    const auto deadline = deadlineIn(timeoutSeconds);
+    std::optional<Geometry> last;
+    auto since = Clock::now();
+    for (;;) {
+        const auto window = findTopLevel(x, title);
+        const auto geometry = window ? outerGeometry(x, *window) : std::nullopt;
+        const auto same = [](const std::optional<Geometry>& a, const std::optional<Geometry>& b) {
+            return a && b && a->id == b->id && a->x == b->x && a->y == b->y &&
+                   a->width == b->width && a->height == b->height;
+        };
+        if (!same(geometry, last)) {
+            last = geometry;
+            since = Clock::now();
+        } else if (Clock::now() - since >= kSettledFor) {
+            return kDone;
+        }
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xwin: \"%s\" did not settle within %g s\n", title.c_str(),
+                         timeoutSeconds);
+            return kFailed;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+bool holdsFocus(const Connection& x, Window window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x.display(), &focus, &revert);
+    // The focus may lie on a child of the top-level window.
+    while (focus != 0 && focus != PointerRoot && focus != x.root()) {
+        if (focus == window)
+            return true;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x.display(), focus, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+int waitFocused(const Connection& x, const std::string& title, double timeoutSeconds) {
+    const auto deadline = deadlineIn(timeoutSeconds);
+    for (;;) {
+        if (const auto window = findTopLevel(x, title); window && holdsFocus(x, *window))
+            return kDone;
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xwin: \"%s\" has no keyboard focus within %g s\n", title.c_str(),
+                         timeoutSeconds);
+            return kFailed;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+// Popups (a drop-down list's list, a menu) are shown past the window manager, with no title.
+int shownPopups(const Connection& x) {
+    XSync(x.display(), False);
+    int count = 0;
+    for (const Window child : childrenOf(x, x.root())) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(x.display(), child, &attributes) &&
+            attributes.map_state == IsViewable && attributes.override_redirect)
+            ++count;
+    }
+    return count;
+}
+
+int waitPopup(const Connection& x, bool shown, double timeoutSeconds) {
+    const auto deadline = deadlineIn(timeoutSeconds);
+    while ((shownPopups(x) > 0) != shown) {
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xwin: %s within %g s\n",
+                         shown ? "no popup shown" : "a popup still shown", timeoutSeconds);
+            return kFailed;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return kDone;
+}
+
+int listWindows(const Connection& x) {
+    for (const auto& [id, title] : shownWindows(x))
+        std::printf("0x%lx %s\n", id, title.c_str());
+    return kDone;
+}
+
+// The root position of a point given in the window's own coordinates.
+std::optional<std::pair<int, int>> rootPoint(const Connection& x, const std::string& title,
+                                             int windowX, int windowY) {
+    const auto window = findTopLevel(x, title);
+    if (!window) {
+        std::fprintf(stderr, "xwin: no window \"%s\"\n", title.c_str());
+        return std::nullopt;
+    }
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(x.display(), *window, x.root(), windowX, windowY, &rootX, &rootY,
+                               &child))
+        return std::nullopt;
+    return std::make_pair(rootX, rootY);
+}
+
+int pointer(const Connection& x, const std::string& action, const std::string& title, int windowX,
+            int windowY) {
+    const auto point = rootPoint(x, title, windowX, windowY);
+    if (!point)
+        return kFailed;
+    Display* display = x.display();
+    XTestFakeMotionEvent(display, -1, point->first, point->second, CurrentTime);
+    if (action == "click" || action == "press")
+        XTestFakeButtonEvent(display, kLeftButton, True, CurrentTime);
+    if (action == "click")
+        XTestFakeButtonEvent(display, kLeftButton, False, CurrentTime);
+    XSync(display, False);
+    return kDone;
+}
+
+int releaseButton(const Connection& x) {
+    XTestFakeButtonEvent(x.display(), kLeftButton, False, CurrentTime);
+    XSync(x.display(), False);
+    return kDone;
+}
+
+bool sendKey(const Connection& x, KeySym symbol, std::vector<KeySym> modifiers) {
+    Display* display = x.display();
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    if (code == 0)
+        return false;
+    // A symbol on the shifted level of its key needs Shift.
+    if (XkbKeycodeToKeysym(display, code, 0, 0) != symbol &&
+        XkbKeycodeToKeysym(display, code, 0, 1) == symbol)
+        modifiers.push_back(XK_Shift_L);
+    std::vector<KeyCode> held;
+    for (const KeySym modifier : modifiers) {
+        const KeyCode modifierCode = XKeysymToKeycode(display, modifier);
+        XTestFakeKeyEvent(display, modifierCode, True, CurrentTime);
+        held.push_back(modifierCode);
+    }
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent(display, *it, False, CurrentTime);
+    return true;
+}
+
+int pressKeys(const Connection& x, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        std::vector<KeySym> modifiers;
+        std::string rest = key;
+        for (;;) {
+            const auto plus = rest.find('+');
+            if (plus == std::string::npos || plus + 1 == rest.size())
+                break;
+            const std::string modifier = rest.substr(0, plus);
+            if (modifier == "ctrl")
+                modifiers.push_back(XK_Control_L);
+            else if (modifier == "shift")
+                modifiers.push_back(XK_Shift_L);
+            else if (modifier == "alt")
+                modifiers.push_back(XK_Alt_L);
+            else
+                break;
+            rest = rest.substr(plus + 1);
+        }
+        const KeySym symbol = XStringToKeysym(rest.c_str());
+        if (symbol == NoSymbol || !sendKey(x, symbol, modifiers)) {
+            std::fprintf(stderr, "xwin: no key \"%s\"\n", key.c_str());
+            return kFailed;
+        }
+    }
+    XSync(x.display(), False);
+    return kDone;
+}
+
+int typeText(const Connection& x, const std::string& text) {
+    for (const char character : text) {
+        const auto code = static_cast<unsigned char>(character);
+        // Printable ASCII keysyms are the characters' own codes.
+        if (code < 0x20 || code > 0x7e || !sendKey(x, code, {})) {
+            std::fprintf(stderr, "xwin: cannot type character %u\n", code);
+            return kFailed;
+        }
+    }
+    XSync(x.display(), False);
+    return kDone;
+}
+
+std::optional<double> number(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(value >= 0))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> coordinate(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value < -100000 || value > 100000)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+int usage();
+
+int runCommand(const Connection& x, const std::vector<std::string>& args) {
+    if (args.empty())
+        return usage();
+    const std::string& command = args[0];
+    const std::size_t count = args.size();
+    const auto timeoutAt = [&](std::size_t index) -> std::optional<double> {
+        if (count == index)
+            return kDefaultTimeoutSeconds;
+        if (count == index + 1)
+            return number(args[index]);
+        return std::nullopt;
+    };
+    if (command == "wait" || command == "gone" || command == "settle" || command == "focused") {
+        const auto timeout = count >= 2 ? timeoutAt(2) : std::nullopt;
+        if (!timeout)
+            return usage();
+        if (command == "wait")
+            return waitFor(x, args[1], *timeout);
+        if (command == "gone")
+            return waitGone(x, args[1], *timeout);
+        if (command == "focused")
+            return waitFocused(x, args[1], *timeout);
+        return waitSettled(x, args[1], *timeout);
+    }
+    if (command == "count") {
+        const auto wanted = count >= 3 ? coordinate(args[2]) : std::nullopt;
+        const auto timeout = count >= 3 ? timeoutAt(3) : std::nullopt;
+        if (!wanted || !timeout)
+            return usage();
+        return waitCount(x, args[1], *wanted, *timeout);
+    }
+    if (command == "popup" || command == "nopopup") {
+        const auto timeout = timeoutAt(1);
+        if (!timeout)
+            return usage();
+        return waitPopup(x, command == "popup", *timeout);
+    }
+    if (command == "close" && count == 2)
+        return closeWindow(x, args[1]);
+    if (command == "shot" && count == 3)
+        return screenshot(x, args[1], args[2].c_str());
+    if (command == "list" && count == 1)
+        return listWindows(x);
+    if (command == "key" && count >= 2)
+        return pressKeys(x, {args.begin() + 1, args.end()});
+    if (command == "type" && count == 2)
+        return typeText(x, args[1]);
+    if ((command == "click" || command == "press" || command == "move") && count == 4) {
+        const auto windowX = coordinate(args[2]);
+        const auto windowY = coordinate(args[3]);
+        if (!windowX || !windowY)
+            return usage();
+        return pointer(x, command, args[1], *windowX, *windowY);
+    }
+    if (command == "release" && count == 1)
+        return releaseButton(x);
+    if (command == "sleep" && count == 2) {
+        const auto milliseconds = number(args[1]);
+        if (!milliseconds)
+            return usage();
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(*milliseconds));
+        return kDone;
+    }
+    return usage();
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: xwin wait <title> [timeout-seconds]\n"
+    std::fprintf(stderr, "usage: xwin wait|gone|focused|settle <title> [timeout-seconds]\n"
+                         "       xwin count <title> <n> [timeout-seconds]\n"
+                         "       xwin popup|nopopup [timeout-seconds]\n"
                          "       xwin close <title>\n"
-                         "       xwin shot <title> <file.png>\n");
+                         "       xwin shot <title> <file.png>\n"
+                         "       xwin list\n"
+                         "       xwin key <key>...\n"
+                         "       xwin type <text>\n"
+                         "       xwin click|press|move <title> <x> <y>\n"
+                         "       xwin release\n"
+                         "       xwin sleep <milliseconds>\n"
+                         "       commands may be chained with \";\" between them\n");
     return kUsage;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3)
-        return usage();
-    const std::string command = argv[1];
-    const std::string title = argv[2];
-    double timeoutSeconds = kDefaultTimeoutSeconds;
-    if (command == "wait" && argc == 4) {
-        char* end = nullptr;
-        timeoutSeconds = std::strtod(argv[3], &end);
-        if (end == argv[3] || *end != '\0' || !(timeoutSeconds >= 0))
-            return usage();
-    } else if (!((command == "wait" && argc == 3) || (command == "close" && argc == 3) ||
-                 (command == "shot" && argc == 4))) {
-        return usage();
+    std::vector<std::vector<std::string>> commands(1);
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], ";") == 0)
+            commands.emplace_back();
+        else
+            commands.back().emplace_back(argv[index]);
     }
 
     // Titles in COMPOUND_TEXT convert through the locale's character set.
@@ -309,9 +672,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xwin: cannot open display \"%s\"\n", XDisplayName(nullptr));
         return kNoDisplay;
     }
-    if (command == "wait")
-        return waitFor(x, title, timeoutSeconds);
-    if (command == "close")
-        return closeWindow(x, title);
-    return screenshot(x, title, argv[3]);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const bool haveXTest = XTestQueryExtension(x.display(), &eventBase, &errorBase, &major, &minor);
+    for (const auto& command : commands) {
+        static const std::vector<std::string> needXTest{"key",   "type", "click",
+                                                        "press", "move", "release"};
+        if (!command.empty() && !haveXTest &&
+            std::find(needXTest.begin(), needXTest.end(), command[0]) != needXTest.end()) {
+            std::fprintf(stderr, "xwin: the display has no XTest extension\n");
+            return kFailed;
+        }
+        if (const int result = runCommand(x, command); result != kDone)
+            return result;
+    }
+    return kDone;
 }
