@@ -2,13 +2,9 @@
 // bare libjpeg decode of the same file in the same run, also with the grown window painted into
 // its backing store. Prints the time ratios and, measured in child processes of their own, each
 // one's peak memory against the picture plus the file.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -22,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "app/program.h"
+#include "bench/child_memory.h"
 #include "bench/photo.h"
 #include "editing/open_picture.h"
 #include "runtime/core/files.h"
@@ -197,38 +194,10 @@ public:
     std::map<std::string, double> means;
 };
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::strtol(line.c_str() + length, nullptr, 10);
-    return -1;
-}
-
 // Runs work in a child process; gives the growth of its peak resident memory over its resident
 // memory just before the work, in bytes.
 template <class Work> long peakGrowth(Work work) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        long growth = work();
-        if (write(pipeEnds[1], &growth, sizeof growth) != sizeof growth)
-            _exit(1);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    long growth = -1;
-    if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth)
-        growth = -1;
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return growth;
+    return bench::inChild(work, -1L);
 }
 
 } // namespace
@@ -245,18 +214,18 @@ int main(int argc, char** argv) {
 
     // Before any Qt application exists, so that each child starts from the same state.
     const long barePeak = peakGrowth([] {
-        const long before = statusKilobytes("VmRSS:");
+        const long before = bench::statusKilobytes("VmRSS:");
         bareDecode(g_path);
-        return (statusKilobytes("VmHWM:") - before) * 1024;
+        return (bench::statusKilobytes("VmHWM:") - before) * 1024;
     });
     const long openPeak = peakGrowth([argc, argv]() mutable {
         QApplication application(argc, argv);
         auto window = makeWindow();
         if (!window)
             return -1L;
-        const long before = statusKilobytes("VmRSS:");
+        const long before = bench::statusKilobytes("VmRSS:");
         openWithHandler(*window, g_path);
-        return (statusKilobytes("VmHWM:") - before) * 1024;
+        return (bench::statusKilobytes("VmHWM:") - before) * 1024;
     });
 
     QApplication application(argc, argv);

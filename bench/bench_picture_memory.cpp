@@ -2,14 +2,10 @@
 // transparent GIF, a progressive 4:4:4 JPEG, an RLE8 BMP and a 1-bit PCX. Each decode runs in a
 // child process of its own; its growth of peak resident memory is set against the final picture
 // plus what the format needs while decoding plus 64 MB.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -22,6 +18,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/child_memory.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/picture_limits.h"
 #include "tests/pictures/picture_fixtures.h"
@@ -279,16 +276,6 @@ QByteArray monoPcx() {
     return out;
 }
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::strtol(line.c_str() + length, nullptr, 10);
-    return -1;
-}
-
 struct Measured {
     long peakGrowth = -1; // bytes
     int width = 0, height = 0;
@@ -298,16 +285,11 @@ struct Measured {
 
 // Decodes in a child process, so that each decode starts from the same memory.
 Measured measure(const QByteArray& bytes) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        Measured result;
-        const long before = statusKilobytes("VmRSS:");
-        const auto start = std::chrono::steady_clock::now();
-        {
+    return bench::inChild(
+        [&bytes] {
+            Measured result;
+            const long before = bench::statusKilobytes("VmRSS:");
+            const auto start = std::chrono::steady_clock::now();
             const auto picture =
                 rt::pictures::decodeFresh({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                            std::size_t(bytes.size())});
@@ -319,20 +301,10 @@ Measured measure(const QByteArray& bytes) {
             } else {
                 result.error = int(picture.error());
             }
-            result.peakGrowth = (statusKilobytes("VmHWM:") - before) * 1024;
-        }
-        if (write(pipeEnds[1], &result, sizeof result) != sizeof result)
-            _exit(1);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    Measured result;
-    if (read(pipeEnds[0], &result, sizeof result) != sizeof result)
-        result = {};
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return result;
+            result.peakGrowth = (bench::statusKilobytes("VmHWM:") - before) * 1024;
+            return result;
+        },
+        Measured{});
 }
 
 struct Case {

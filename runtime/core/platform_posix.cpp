@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -90,9 +93,11 @@ void startFontConfigurationWarmUp() {
         warmUp.thread = std::thread([] { FcInit(); });
 }
 
+namespace {
+
 // What Qt's fontconfig font engines take at scale 1: the matched pattern's hint style, full
 // hinting when it has none.
-QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize) {
+QFont::HintingPreference matchedHinting(const QString& family, int pixelSize) {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr)
         return QFont::PreferFullHinting;
@@ -119,6 +124,20 @@ QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize) {
     default: // Qt has no preference for medium hinting
         return QFont::PreferFullHinting;
     }
+}
+
+} // namespace
+
+// Asked at every caption paint; a fontconfig match costs more than the paint, and its answer
+// does not change while the program runs.
+QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize) {
+    static std::mutex lock;
+    static std::map<std::pair<QString, int>, QFont::HintingPreference> known;
+    std::lock_guard guard(lock);
+    const auto key = std::make_pair(family, pixelSize);
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    return known.emplace(key, matchedHinting(family, pixelSize)).first->second;
 }
 
 } // namespace rt::platform

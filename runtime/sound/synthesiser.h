@@ -1,5 +1,6 @@
 #pragma once
-// A General MIDI synthesiser (FluidSynth with a SoundFont) that renders into float buffers.
+// A General MIDI synthesiser that renders into float buffers: FluidSynth with a SoundFont, or on
+// Windows the system's own, which sounds by itself.
 // Used from one thread at a time.
 #include <memory>
 #include <string>
@@ -37,8 +38,8 @@ public:
     void render(float* left, float* right, int frames);
 
 private:
-    explicit Synthesiser(const FluidSynthFunctions& functions) : f_(functions) {}
-    const FluidSynthFunctions& f_;
+    Synthesiser() = default;
+    const FluidSynthFunctions* f_ = nullptr; // where FluidSynth synthesises
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     void* systemOut_ = nullptr; // where the system synthesises itself (Windows: the MIDI mapper)

@@ -338,6 +338,23 @@ FontDescription songAt(int pixels, bool bold = false, bool italic = false) {
     return song;
 }
 
+struct Ink {
+    int solid; // pixels in the caption's colour itself
+    int inked; // pixels other than the paper
+};
+
+Ink inkOf(const QImage& image) {
+    const QRgb ink = rt::gui::toQColor(kInitialColour).rgb();
+    Ink counts{0, 0};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            counts.inked += image.pixel(x, y) != kPaper;
+            counts.solid += image.pixel(x, y) == ink;
+        }
+    }
+    return counts;
+}
+
 // The line as Qt draws it in the outline face, hinted as the caption asks.
 QImage inOutlineFace(const FontDescription& song, qreal devicePixelRatio) {
     QImage image(kCanvasSize * devicePixelRatio, QImage::Format_RGB32);
@@ -381,15 +398,7 @@ void TestCaptionPainter::songFaceBySize() {
     QFETCH(bool, strikes);
     const FontDescription song = songAt(pixels, bold, italic);
     const QImage image = painted(kSongLine, kCaptionRect, kInitialColour, song);
-    const QRgb ink = rt::gui::toQColor(kInitialColour).rgb();
-    int solid = 0;
-    int inked = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            inked += image.pixel(x, y) != kPaper;
-            solid += image.pixel(x, y) == ink;
-        }
-    }
+    const auto [solid, inked] = inkOf(image);
     const QString family = QFontInfo(rt::gui::drawnFont(*song.toFont(), 1.0)).family();
     qInfo("%s: %d of %d ink pixels in the colour itself", qPrintable(family), solid, inked);
     if (strikes) {
@@ -424,15 +433,7 @@ void TestCaptionPainter::turnedSongDrawsTheOutlineFace() {
     FontDescription turned = songAt(12);
     turned.setMember(FontDescription::kAngle, 100); // ten degrees
     const QImage image = painted(kSongLine, kCaptionRect, kInitialColour, turned);
-    const QRgb ink = rt::gui::toQColor(kInitialColour).rgb();
-    int solid = 0;
-    int inked = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            inked += image.pixel(x, y) != kPaper;
-            solid += image.pixel(x, y) == ink;
-        }
-    }
+    const auto [solid, inked] = inkOf(image);
     QVERIFY(inked > 0);
     QVERIFY2(solid < inked / 2, qPrintable(QStringLiteral("%1 of %2").arg(solid).arg(inked)));
 }

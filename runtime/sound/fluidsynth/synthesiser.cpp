@@ -79,7 +79,8 @@ std::unique_ptr<Synthesiser> Synthesiser::create(const std::string& soundFont, O
     if (soundFont.empty() || !f)
         return nullptr;
     silenceSynthesiserLog();
-    std::unique_ptr<Synthesiser> self(new Synthesiser(*f));
+    std::unique_ptr<Synthesiser> self(new Synthesiser);
+    self->f_ = f;
     self->settings_ = f->newSettings();
     if (!self->settings_)
         return nullptr;
@@ -102,9 +103,9 @@ std::unique_ptr<Synthesiser> Synthesiser::create(const std::string& soundFont, O
 
 Synthesiser::~Synthesiser() {
     if (synth_)
-        f_.deleteSynth(synth_);
+        f_->deleteSynth(synth_);
     if (settings_)
-        f_.deleteSettings(settings_);
+        f_->deleteSettings(settings_);
 }
 
 void Synthesiser::send(const midi::Event& event) {
@@ -113,28 +114,28 @@ void Synthesiser::send(const midi::Event& event) {
     const int value = event.data2;
     switch (event.status & 0xF0) {
     case 0x80:
-        f_.noteOff(synth_, channel, key);
+        f_->noteOff(synth_, channel, key);
         break;
     case 0x90:
         if (value == 0)
-            f_.noteOff(synth_, channel, key);
+            f_->noteOff(synth_, channel, key);
         else
-            f_.noteOn(synth_, channel, key, value);
+            f_->noteOn(synth_, channel, key, value);
         break;
     case 0xA0:
-        f_.keyPressure(synth_, channel, key, value);
+        f_->keyPressure(synth_, channel, key, value);
         break;
     case 0xB0:
-        f_.controlChange(synth_, channel, key, value);
+        f_->controlChange(synth_, channel, key, value);
         break;
     case 0xC0:
-        f_.programChange(synth_, channel, key);
+        f_->programChange(synth_, channel, key);
         break;
     case 0xD0:
-        f_.channelPressure(synth_, channel, key);
+        f_->channelPressure(synth_, channel, key);
         break;
     case 0xE0:
-        f_.pitchBend(synth_, channel, key | (value << 7));
+        f_->pitchBend(synth_, channel, key | (value << 7));
         break;
     default:
         break;
@@ -142,13 +143,13 @@ void Synthesiser::send(const midi::Event& event) {
 }
 
 void Synthesiser::reset() {
-    f_.allSoundsOff(synth_, -1);
-    f_.systemReset(synth_);
+    f_->allSoundsOff(synth_, -1);
+    f_->systemReset(synth_);
 }
 
 void Synthesiser::render(float* left, float* right, int frames) {
     if (frames > 0)
-        f_.writeFloat(synth_, frames, left, 0, 1, right, 0, 1);
+        f_->writeFloat(synth_, frames, left, 0, 1, right, 0, 1);
 }
 
 } // namespace rt::sound
