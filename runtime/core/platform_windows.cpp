@@ -1,10 +1,13 @@
 #include "runtime/core/platform.h"
 
 #include <cfenv>
+#include <csignal>
 #include <float.h>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <windows.h>
 
 namespace rt::platform {
@@ -31,9 +34,31 @@ void resetFloatingPointState() {
     _controlfp_s(nullptr, _MCW_EM, _MCW_EM);
 }
 
-// Windows announces the end of a session to the window (WM_QUERYENDSESSION, WM_ENDSESSION) and
-// to a console (its control events); nothing of that is taken up here yet.
-void installSessionEndNotifier(std::function<void()> /*onEnd*/) {}
+namespace {
+
+std::function<void()> sessionEnd;
+
+// The C runtime runs SIGINT's and SIGBREAK's handler on a thread of its own and raise()'s on the
+// raising thread: either way the end goes to the GUI thread's event loop. A second one is
+// ignored, as on POSIX.
+void onSessionEndSignal(int signal) {
+    std::signal(signal, SIG_IGN);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { sessionEnd(); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+// The end of a Windows session reaches the window itself (WM_QUERYENDSESSION, WM_ENDSESSION),
+// which Qt answers by closing it as the close box does. What is left are the C runtime's
+// termination signals: raise(SIGTERM), and Ctrl+C or Ctrl+Break where a console is attached.
+void installSessionEndNotifier(std::function<void()> onEnd) {
+    if (sessionEnd || QCoreApplication::instance() == nullptr)
+        return;
+    sessionEnd = std::move(onEnd);
+    for (const int signal : {SIGTERM, SIGINT, SIGBREAK})
+        std::signal(signal, onSessionEndSignal);
+}
 
 // The offscreen platform reads the fonts of a folder, not the system's, so there the faces need
 // mapping as on Linux (the tests under wine give it Debian's fonts).
