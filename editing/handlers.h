@@ -12,14 +12,14 @@ void openPicture(ui::MainWindow& window);
 void savePicture(ui::MainWindow& window);
 
 // The caption label follows the tool controls.
-void captionTextChanged(ui::MainWindow& window); // 编辑框1 content changed
-void captionFaceSelected(ui::MainWindow& window); // 组合框1 list entry selected
-void captionSizeSelected(ui::MainWindow& window); // 组合框2 list entry selected
-void captionBoldClicked(ui::MainWindow& window); // 选择框1 clicked
-void captionItalicClicked(ui::MainWindow& window); // 选择框2 clicked
+void captionTextChanged(ui::MainWindow& window);      // 编辑框1 content changed
+void captionFaceSelected(ui::MainWindow& window);     // 组合框1 list entry selected
+void captionSizeSelected(ui::MainWindow& window);     // 组合框2 list entry selected
+void captionBoldClicked(ui::MainWindow& window);      // 选择框1 clicked
+void captionItalicClicked(ui::MainWindow& window);    // 选择框2 clicked
 void captionUnderlineClicked(ui::MainWindow& window); // 选择框3 clicked
-void captionColourChosen(ui::MainWindow& window); // 颜色选择器1 colour chosen
-void captionResetPosition(ui::MainWindow& window); // 按钮3 clicked
-void captionPressed(ui::MainWindow& window); // 透明标签1 left mouse button pressed
+void captionColourChosen(ui::MainWindow& window);     // 颜色选择器1 colour chosen
+void captionResetPosition(ui::MainWindow& window);    // 按钮3 clicked
+void captionPressed(ui::MainWindow& window);          // 透明标签1 left mouse button pressed
 
 } // namespace editing

@@ -4,16 +4,26 @@ namespace rt {
 
 const char* toString(Error error) {
     switch (error) {
-    case Error::NotFound: return "not found";
-    case Error::Unreadable: return "unreadable";
-    case Error::Empty: return "empty";
-    case Error::Unrecognised: return "unrecognised format";
-    case Error::Truncated: return "truncated";
-    case Error::Corrupt: return "corrupt";
-    case Error::TooLarge: return "too large";
-    case Error::Unsupported: return "unsupported variant";
-    case Error::WriteFailed: return "write failed";
-    case Error::OutOfMemory: return "out of memory";
+    case Error::NotFound:
+        return "not found";
+    case Error::Unreadable:
+        return "unreadable";
+    case Error::Empty:
+        return "empty";
+    case Error::Unrecognised:
+        return "unrecognised format";
+    case Error::Truncated:
+        return "truncated";
+    case Error::Corrupt:
+        return "corrupt";
+    case Error::TooLarge:
+        return "too large";
+    case Error::Unsupported:
+        return "unsupported variant";
+    case Error::WriteFailed:
+        return "write failed";
+    case Error::OutOfMemory:
+        return "out of memory";
     }
     return "unknown error";
 }

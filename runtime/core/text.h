@@ -40,7 +40,9 @@ inline const Text& read(const OptionalText& text) {
 }
 
 // Replaces a stored text: the new value is made by the caller first, then the old one goes.
-inline void replace(OptionalText& stored, Text fresh) { stored = std::move(fresh); }
+inline void replace(OptionalText& stored, Text fresh) {
+    stored = std::move(fresh);
+}
 
 // Full-width ASCII forms and the full-width blank become their one-byte forms, then the longest
 // decimal prefix (blanks, sign, digits, point, exponent) is read; no such prefix gives 0.

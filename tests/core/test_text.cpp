@@ -41,7 +41,8 @@ void TestText::toNumber_data() {
     QTest::newRow("chinese text") << Text::fromUtf8("宋体") << 0.0;
     // Full-width digits 0xA3B1 0xA3B2 ("１２") and a full-width blank 0xA1A1 before them.
     QTest::newRow("full-width digits") << gbk({0xA1, 0xA1, 0xA3, 0xB1, 0xA3, 0xB2}) << 12.0;
-    QTest::newRow("full-width minus and point") << gbk({0xA3, 0xAD, 0x33, 0xA3, 0xAE, 0x35}) << -3.5;
+    QTest::newRow("full-width minus and point")
+        << gbk({0xA3, 0xAD, 0x33, 0xA3, 0xAE, 0x35}) << -3.5;
     // 0xB0A3 is a character whose trail byte 0xA3 must not start a full-width form.
     QTest::newRow("trail byte is not a lead") << gbk({0xB0, 0xA3, 0xB1}) << 0.0;
     QTest::newRow("overflow") << Text::fromUtf8("1e999") << qInf();

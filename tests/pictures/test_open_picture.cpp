@@ -1,12 +1,12 @@
 // Opening through the real main window offscreen: the dialog answered, the texts, the canvas,
 // the window's size rule and its place.
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QTest>
 #include <QTimer>
 

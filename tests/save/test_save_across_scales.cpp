@@ -160,9 +160,9 @@ void SaveAcrossScales::sameFileAtEveryScale_data() {
         << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=1.5")};
     // Named relative to the child's folder: a Windows path's drive colon would split Qt's list
     // of platform options.
-    QTest::newRow("logical dpi 192") << QStringList{
-        QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=%1")
-            .arg(QFileInfo(screenAt192Dpi_).fileName())};
+    QTest::newRow("logical dpi 192")
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=%1")
+                           .arg(QFileInfo(screenAt192Dpi_).fileName())};
 }
 
 void SaveAcrossScales::sameFileAtEveryScale() {

@@ -13,9 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "runtime/gui/fonts.h"
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/visual_style.h"
-#include "runtime/gui/fonts.h"
 #include "tests/support/test_support.h"
 
 namespace {
