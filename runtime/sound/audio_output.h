@@ -1,7 +1,7 @@
 #pragma once
-// The process's one audio output. The first play starts it on a worker thread (SoundFont,
-// synthesiser, then FluidSynth's PulseAudio or ALSA driver); every call returns at once. With no
-// sound device it stays silent.
+// The process's one audio output. The first play starts it on a worker thread (on Linux the
+// SoundFont, the synthesiser, then FluidSynth's PulseAudio or ALSA driver; on Windows the MIDI
+// mapper and waveOut); every call returns at once. With no sound device it stays silent.
 #include <cstdint>
 #include <memory>
 
