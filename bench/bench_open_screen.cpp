@@ -305,11 +305,7 @@ int main(int argc, char** argv) {
         benchmark::Shutdown();
     }
 
-    XCloseDisplay(g_x);
-    kill(xvfb, SIGTERM);
-    bench::reap(xvfb, std::chrono::seconds(5));
-    std::error_code ignored;
-    fs::remove_all(g_work, ignored);
+    bench::endXvfb(g_x, xvfb, g_work);
     for (const std::string& line : g_lines)
         std::printf("%s\n", line.c_str());
     return 0;

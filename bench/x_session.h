@@ -94,6 +94,16 @@ inline pid_t startXvfb(const std::string& screen, const std::filesystem::path& d
     return pid;
 }
 
+// The end of what startXvfb began: the connection, the Xvfb, the benchmark's folder.
+inline void endXvfb(Display* x, pid_t xvfb, const std::filesystem::path& directory) {
+    if (x != nullptr)
+        XCloseDisplay(x);
+    kill(xvfb, SIGTERM);
+    reap(xvfb, std::chrono::seconds(5));
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+}
+
 // WM_DELETE_WINDOW, so the program ends as a user closes it.
 inline void closeWindow(Display* x, Window window) {
     XEvent event{};
