@@ -2,13 +2,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -92,10 +95,14 @@ QSize Window::frameExtent() const {
                  std::max(0, outer.height() - inner.height()));
 }
 
-void Window::applyOuterSize() {
+QSize Window::clientSizeForOuter() const {
     const QSize frame = frameExtent();
-    const QSize size(std::max(0, outerWidth_ - frame.width()),
-                     std::max(0, outerHeight_ - frame.height()));
+    return QSize(std::max(0, outerWidth_ - frame.width()),
+                 std::max(0, outerHeight_ - frame.height()));
+}
+
+void Window::applyOuterSize() {
+    const QSize size = clientSizeForOuter();
     if (size != this->size())
         geometryChangedOnScreen();
     setFixedSize(size);
@@ -106,14 +113,86 @@ void Window::geometryChangedOnScreen() {
         wholePaintPending_ = true;
 }
 
+// Qt hands a shown window's every new size and place to the window system at once, while the
+// paint at that size comes only once the program returns to the event loop: the window grows on
+// the screen undrawn for as long as the program still works (a big picture's decode), and it is
+// moved once more afterwards. Qt changes only the widget's own geometry while the widget is not
+// visible, so the flag is lowered for the change alone; the window system gets the result in one
+// request, right after the next paint (see event()).
+template <class Change> void Window::changeGeometry(QSize newSize, Change change) {
+    constexpr Qt::WindowStates kSizedStates =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    const QWindow* handle = windowHandle();
+    const bool hold = isVisible() && handle && handle->isVisible() &&
+                      !(windowState() & kSizedStates) && !newSize.isEmpty() &&
+                      !testAttribute(Qt::WA_OutsideWSRange) &&
+                      !testAttribute(Qt::WA_DontShowOnScreen);
+    if (!hold) {
+        change();
+        return;
+    }
+    const QPoint oldPos = pos();
+    const QSize oldSize = size();
+    setAttribute(Qt::WA_WState_Visible, false);
+    change();
+    setAttribute(Qt::WA_WState_Visible, true);
+    // What Qt does for a shown widget, less the window system's part.
+    setAttribute(Qt::WA_PendingMoveEvent, false);
+    setAttribute(Qt::WA_PendingResizeEvent, false);
+    if (pos() != oldPos || size() != oldSize)
+        geometryChangedOnScreen();
+    if (pos() != oldPos) {
+        QMoveEvent moved(pos(), oldPos);
+        QCoreApplication::sendEvent(this, &moved);
+    }
+    if (size() != oldSize) {
+        QResizeEvent resized(size(), oldSize);
+        QCoreApplication::sendEvent(this, &resized);
+        update();
+    }
+    if (!geometryHeld_ && geometry() != handle->geometry()) {
+        geometryHeld_ = true;
+        // At Qt's own priority for update requests, so that it comes after theirs.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+}
+
+void Window::sendHeldGeometry() {
+    if (!geometryHeld_)
+        return;
+    geometryHeld_ = false;
+    QWindow* handle = windowHandle();
+    if (!handle || !isVisible())
+        return; // shown again, the window takes the widget's geometry
+    const QRect target = geometry();
+    const QRect shown = handle->geometry();
+    if (target == shown)
+        return;
+    // One request, as Qt sends it for a shown widget.
+    if (target.size() == shown.size())
+        handle->setPosition(target.topLeft());
+    else if (target.topLeft() == shown.topLeft())
+        handle->resize(target.size());
+    else
+        handle->setGeometry(target);
+    // Moved only, the window system keeps what it shows. Grown, the paint's flush was clipped to
+    // the old size: the whole window follows the new geometry at once, and the window system's
+    // requests to draw the new area come after it.
+    QBackingStore* store = backingStore();
+    if (target.size() != shown.size() && store && store->size() == size()) {
+        store->flush(QRegion(rect()), handle);
+        staleExposes_.setRemainingTime(kStaleExposeMs);
+    }
+}
+
 void Window::setOuterWidth(int width) {
     outerWidth_ = clampOuterSize(width);
-    applyOuterSize();
+    changeGeometry(clientSizeForOuter(), [this] { applyOuterSize(); });
 }
 
 void Window::setOuterHeight(int height) {
     outerHeight_ = clampOuterSize(height);
-    applyOuterSize();
+    changeGeometry(clientSizeForOuter(), [this] { applyOuterSize(); });
 }
 
 QPoint Window::centredPosition(QSize outerSize) {
@@ -131,6 +210,8 @@ void Window::setPositionProperty(WindowPosition position) {
         Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     // A hidden window only records its state; it shows when the program shows it.
     const auto changeState = [this, kSizedStates](Qt::WindowStates state) {
+        // A held geometry belongs to the normal window.
+        sendHeldGeometry();
         setWindowState((windowState() & ~kSizedStates) | state);
     };
     switch (position) {
@@ -140,12 +221,17 @@ void Window::setPositionProperty(WindowPosition position) {
     case WindowPosition::Centred: {
         if (!isVisible())
             return;
-        if (windowState() & kSizedStates)
+        const bool wasSized = windowState().testAnyFlags(kSizedStates);
+        if (wasSized)
             changeState(Qt::WindowNoState);
         const QPoint target = centredPosition(frameGeometry().size());
         if (frameGeometry().topLeft() != target) {
             geometryChangedOnScreen();
-            move(target);
+            // A window coming back from minimised or maximised is the window system's to draw.
+            if (wasSized)
+                move(target);
+            else
+                changeGeometry(size(), [this, target] { move(target); });
         }
         break;
     }
@@ -242,6 +328,14 @@ bool Window::event(QEvent* event) {
         if (wholePaintPending_ && static_cast<QPaintEvent*>(event)->rect().contains(rect())) {
             wholePaintPending_ = false;
             staleExposes_.setRemainingTime(kStaleExposeMs);
+        }
+        break;
+    case QEvent::UpdateRequest:
+        if (geometryHeld_) {
+            // Paints what is dirty into the backing store, at the widget's size.
+            const bool done = QWidget::event(event);
+            sendHeldGeometry();
+            return done;
         }
         break;
     case QEvent::WindowActivate:

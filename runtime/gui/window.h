@@ -76,8 +76,13 @@ protected:
 
 private:
     QSize frameExtent() const;
+    QSize clientSizeForOuter() const;
     void applyOuterSize();
     void geometryChangedOnScreen();
+    // Runs a change of the window's size or place; while the window is shown normally, the
+    // window system gets the new geometry only after the next paint, in one request.
+    template <class Change> void changeGeometry(QSize newSize, Change change);
+    void sendHeldGeometry();
     QWidget* nextTabStop(bool forward) const;
     void destroyControlsWhenUnwound();
     void destroyControls();
@@ -93,6 +98,8 @@ private:
     // Until then, the window system's requests to redraw what the paint already covered.
     QDeadlineTimer staleExposes_;
     bool watchingExposes_ = false;
+    // The widget's geometry is ahead of what the window system shows.
+    bool geometryHeld_ = false;
 };
 
 } // namespace rt::gui

@@ -1,14 +1,17 @@
 // Opening through the real main window offscreen: the dialog answered, the texts, the canvas,
 // the window's size rule and its place.
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "editing/picture_texts.h"
 #include "picture_fixtures.h"
@@ -50,6 +53,7 @@ private slots:
     void oneDecodePerOpen();
     void transparentPartsShowTheBackgroundColour();
     void grownWindowPaintsThePictureOnce();
+    void grownWindowReachesTheWindowSystemOncePainted();
     void dialogOffersEveryFileFromTheLastOne();
 
 private:
@@ -252,6 +256,98 @@ void TestOpenPicture::grownWindowPaintsThePictureOnce() {
     // The window's growth, the canvas's new size and its picture are one paint of the picture.
     QCOMPARE(paints.regions.size(), 1);
     QCOMPARE(paints.regions.front(), QRegion(QRect(QPoint(0, 0), kPicture)));
+}
+
+namespace {
+
+// What the window system is told: every size and place it reports back for the window, and
+// what it shows of the window at the first of them.
+class ReportedGeometry : public QObject {
+public:
+    explicit ReportedGeometry(QWindow* window) : window_(window) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            sizes.append(static_cast<QResizeEvent*>(event)->size());
+            if (sizes.size() == 1)
+                shownAtFirstResize = QGuiApplication::primaryScreen()->grabWindow(window_->winId());
+        } else if (event->type() == QEvent::Move) {
+            places.append(static_cast<QMoveEvent*>(event)->pos());
+        }
+        return false;
+    }
+    QList<QSize> sizes;
+    QList<QPoint> places;
+    QPixmap shownAtFirstResize;
+
+private:
+    QWindow* window_;
+};
+
+// At each paint of the canvas: what the window system had been given, and the backing store.
+class CanvasPaintMoments : public QObject {
+public:
+    CanvasPaintMoments(QWidget* window) : window_(window) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            shown.append(window_->windowHandle()->geometry());
+            stores.append(window_->backingStore()->size());
+        }
+        return false;
+    }
+    QList<QRect> shown;
+    QList<QSize> stores;
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+// The window system gets the grown window's size and place in one request, and only once the
+// picture is in the backing store at that size, so that it never shows the new area undrawn.
+// This relies on Qt changing only the widget's own geometry while its visible flag is down, and
+// on Qt sizing the backing store from the widget; a Qt that does otherwise fails here.
+void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted() {
+    // Grown and centred, still inside the offscreen platform's screen, which pushes a window
+    // that would stick out of it back in.
+    constexpr QSize kPicture(700, 560);
+    constexpr QSize kWindow(740, 785);
+    const QString path = writeJpeg(QStringLiteral("grown.jpg"), kPicture);
+    rt::gui::Window& window = *window_->window;
+    QWindow* handle = window.windowHandle();
+    QVERIFY(handle);
+    QTRY_VERIFY(handle->isExposed());
+    QTest::qWait(50);
+    const QRect before = handle->geometry();
+    ReportedGeometry reported(handle);
+    CanvasPaintMoments paints(&window);
+    window_->画板1->installEventFilter(&paints);
+
+    QVERIFY(openThroughDialog(path));
+    // The widget has its new geometry at once; the window system still shows the old one.
+    QCOMPARE(window.frameGeometry().size(), kWindow);
+    const QRect target = window.geometry();
+    QCOMPARE(handle->geometry(), before);
+
+    QTRY_COMPARE(handle->geometry(), target);
+    QTest::qWait(100);
+    QCOMPARE(paints.shown.size(), 1);
+    QCOMPARE(paints.shown.front(), before);
+    QCOMPARE(paints.stores.front(), target.size());
+    QCOMPARE(reported.sizes, QList<QSize>{target.size()});
+    QCOMPARE(reported.places, QList<QPoint>{target.topLeft()});
+    // What the window system shows when it first reports the new size: the whole window, with
+    // the picture in it.
+    const QImage shown = reported.shownAtFirstResize.toImage();
+    QCOMPARE(shown.size(), target.size());
+    const QPoint canvas = window_->画板1->mapTo(&window, QPoint(0, 0));
+    const QColor topRight =
+        shown.pixelColor(canvas + QPoint(3 * kPicture.width() / 4, kPicture.height() / 4));
+    QVERIFY2(topRight.green() > 200 && topRight.red() < 60, qPrintable(topRight.name()));
+    QCOMPARE(QColor(shown.pixel(shown.width() - 1, shown.height() - 1)),
+             QColor(window.grab().toImage().pixel(shown.width() - 1, shown.height() - 1)));
 }
 
 void TestOpenPicture::transparentPartsShowTheBackgroundColour() {
