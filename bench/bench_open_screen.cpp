@@ -2,7 +2,8 @@
 // (an 8192 × 8192 Xvfb), as a user does it: a click on the open button, the path typed into the
 // dialog, Return. From the Return until X Damage has reported nothing for a while: the time of
 // the window's last drawing and the area drawn, against one djpeg decode of the same file run
-// in turn with it.
+// in turn with it; and how long the window, once grown, shows parts not drawn since: from the
+// ConfigureNotify that grows it until X Damage has covered all of it.
 // Qt before Xlib, whose macros clash with Qt's names.
 #include "bench/photo.h"
 #include "bench/x_session.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
@@ -40,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 15;
 constexpr double kTimeGoal = 1.5;
 constexpr double kAreaGoal = 1.3;
+constexpr double kBlackGoalMs = 1000.0 / 60;
 // The open button's centre in the window, from the layout.
 constexpr int kOpenButtonX = 9 + 134 / 2;
 constexpr int kOpenButtonY = 136 + 28 / 2;
@@ -127,6 +130,57 @@ struct Opened {
     double lastDrawingMs = -1;
     double area = 0;       // pixels reported damaged after the Return
     double windowArea = 0; // the window's area once it has grown
+    double blackMs = 0;    // grown, with parts not drawn since
+};
+
+// From each growth of the window until the damage reported since covers the whole window.
+class Undrawn {
+public:
+    explicit Undrawn(Window window) : window_(window) {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned border = 0, depth = 0;
+        XGetGeometry(g_x, window, &root, &x, &y, &width_, &height_, &border, &depth);
+    }
+    ~Undrawn() {
+        if (region_)
+            XDestroyRegion(region_);
+    }
+    Undrawn(const Undrawn&) = delete;
+    Undrawn& operator=(const Undrawn&) = delete;
+
+    void configured(const XConfigureEvent& event) {
+        if (event.window != window_)
+            return;
+        const auto width = unsigned(event.width), height = unsigned(event.height);
+        if ((width > width_ || height > height_) && !region_) {
+            region_ = XCreateRegion();
+            since_ = Clock::now();
+        }
+        width_ = width;
+        height_ = height;
+    }
+    void damaged(const XRectangle& area) {
+        if (!region_)
+            return;
+        XRectangle copy = area;
+        XUnionRectWithRegion(&copy, region_, region_);
+        if (XRectInRegion(region_, 0, 0, width_, height_) == RectangleIn) {
+            totalMs_ += msSince(since_);
+            XDestroyRegion(region_);
+            region_ = nullptr;
+        }
+    }
+    // Still not covered counts until now.
+    double totalMs() const { return totalMs_ + (region_ ? msSince(since_) : 0); }
+
+private:
+    Window window_;
+    unsigned width_ = 0;
+    unsigned height_ = 0;
+    Region region_ = nullptr;
+    Clock::time_point since_;
+    double totalMs_ = 0;
 };
 
 std::optional<Opened> openOnce() {
@@ -155,6 +209,7 @@ std::optional<Opened> openOnce() {
             XSync(g_x, False);
             pump(std::chrono::milliseconds(50), [](const XEvent&) { return false; });
             Opened opened;
+            Undrawn undrawn(window);
             bool dialogGone = false;
             auto start = Clock::now();
             auto last = start;
@@ -174,8 +229,16 @@ std::optional<Opened> openOnce() {
             const auto end = start + kTimeout;
             while (dialogGone && Clock::now() < end && Clock::now() - last < kQuiet) {
                 pump(std::chrono::milliseconds(10), [&](const XEvent& event) {
+                    if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+                        undrawn.configured(event.xconfigure);
+                        if (g_verbose)
+                            std::fprintf(stderr, "%7.1f ms configured %d,%d %dx%d\n",
+                                         msSince(start), event.xconfigure.x, event.xconfigure.y,
+                                         event.xconfigure.width, event.xconfigure.height);
+                    }
                     if (event.type == g_damageEvent + XDamageNotify) {
                         const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                        undrawn.damaged(notify.area);
                         opened.area += double(notify.area.width) * notify.area.height;
                         if (g_verbose)
                             std::fprintf(stderr, "%7.1f ms damage %d,%d %dx%d\n", msSince(start),
@@ -194,6 +257,7 @@ std::optional<Opened> openOnce() {
                 unsigned width = 0, height = 0, border = 0, depth = 0;
                 XGetGeometry(g_x, window, &root, &x, &y, &width, &height, &border, &depth);
                 opened.windowArea = double(width) * height;
+                opened.blackMs = undrawn.totalMs();
                 result = opened;
             }
             XDamageDestroy(g_x, damage);
@@ -220,7 +284,7 @@ double median(std::vector<double> values) {
 void openOnScreen(benchmark::State& state) {
     djpegOnce();
     openOnce(); // warms the page cache and the font caches
-    std::vector<double> open, djpeg, ratios, areas;
+    std::vector<double> open, djpeg, ratios, areas, black;
     bool openFirst = true;
     for (auto _ : state) {
         double decodeMs = 0;
@@ -241,11 +305,13 @@ void openOnScreen(benchmark::State& state) {
         djpeg.push_back(decodeMs);
         ratios.push_back(opened->lastDrawingMs / decodeMs);
         areas.push_back(opened->area / opened->windowArea);
+        black.push_back(opened->blackMs);
         state.SetIterationTime(opened->lastDrawingMs / 1000);
     }
     const double ratio = median(open) / median(djpeg);
     state.counters["ratio"] = ratio;
     state.counters["area_ratio"] = median(areas);
+    state.counters["black_ms"] = median(black);
     char line[320];
     std::snprintf(
         line, sizeof line,
@@ -258,6 +324,12 @@ void openOnScreen(benchmark::State& state) {
                   "area drawn: median %.2f times the window's area, largest %.2f (goal <= %.1f)%s",
                   median(areas), *std::max_element(areas.begin(), areas.end()), kAreaGoal,
                   median(areas) <= kAreaGoal ? "" : "  OVER THE GOAL");
+    g_lines.push_back(line);
+    std::snprintf(line, sizeof line,
+                  "grown but not yet drawn: median %.1f ms, largest %.1f ms (goal <= %.1f, one "
+                  "frame)%s",
+                  median(black), *std::max_element(black.begin(), black.end()), kBlackGoalMs,
+                  median(black) <= kBlackGoalMs ? "" : "  OVER THE GOAL");
     g_lines.push_back(line);
 }
 
@@ -297,8 +369,9 @@ int main(int argc, char** argv) {
         // Each damage report of one open, to see what is drawn when.
         openOnce();
         if (const auto opened = openOnce())
-            std::printf("last drawing %.1f ms, area %.2f times the window's\n",
-                        opened->lastDrawingMs, opened->area / opened->windowArea);
+            std::printf("last drawing %.1f ms, area %.2f times the window's, grown but not yet "
+                        "drawn %.1f ms\n",
+                        opened->lastDrawingMs, opened->area / opened->windowArea, opened->blackMs);
     } else {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
