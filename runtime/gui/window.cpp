@@ -133,6 +133,7 @@ template <class Change> void Window::changeGeometry(QSize newSize, Change change
     }
     const QPoint oldPos = pos();
     const QSize oldSize = size();
+    awaitedSize_ = QSize();
     setAttribute(Qt::WA_WState_Visible, false);
     change();
     setAttribute(Qt::WA_WState_Visible, true);
@@ -175,14 +176,12 @@ void Window::sendHeldGeometry() {
         handle->resize(target.size());
     else
         handle->setGeometry(target);
-    // Moved only, the window system keeps what it shows. Grown, the paint's flush was clipped to
-    // the old size: the whole window follows the new geometry at once, and the window system's
-    // requests to draw the new area come after it.
+    // The paint's flush was clipped to the old size; the rest follows once the window system
+    // reports the new one (see eventFilter()).
+    staleExposes_ = QDeadlineTimer();
     QBackingStore* store = backingStore();
-    if (target.size() != shown.size() && store && store->size() == size()) {
-        store->flush(QRegion(rect()), handle);
-        staleExposes_.setRemainingTime(kStaleExposeMs);
-    }
+    if (target.size() != shown.size() && store && store->size() == size())
+        awaitedSize_ = target.size();
 }
 
 void Window::setOuterWidth(int width) {
@@ -364,9 +363,23 @@ bool Window::event(QEvent* event) {
 // A window grown or moved on the screen is exposed where it grew and where it came into view,
 // all inside the window; the window system sends that only after the whole window has been
 // painted and sent to it. Qt would send those parts once more: a big picture twice.
+// A held geometry's new size goes out with the whole backing store, painted at that size, as
+// soon as the window system reports it (a window manager may take a while): ahead of the
+// requests to draw the new area, which come behind the report.
 bool Window::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Expose && watched == windowHandle() &&
-        !staleExposes_.hasExpired() && windowHandle()->isExposed())
+    if (watched != windowHandle())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize && awaitedSize_.isValid() &&
+        static_cast<QResizeEvent*>(event)->size() == awaitedSize_) {
+        awaitedSize_ = QSize();
+        QBackingStore* store = backingStore();
+        if (size() == store->size()) {
+            store->flush(QRegion(rect()), windowHandle());
+            staleExposes_.setRemainingTime(kStaleExposeMs);
+        }
+    }
+    if (event->type() == QEvent::Expose && !staleExposes_.hasExpired() &&
+        windowHandle()->isExposed())
         return true;
     return QWidget::eventFilter(watched, event);
 }

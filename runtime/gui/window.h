@@ -100,6 +100,8 @@ private:
     bool watchingExposes_ = false;
     // The widget's geometry is ahead of what the window system shows.
     bool geometryHeld_ = false;
+    // Sent with the backing store already painted at it; not yet reported back.
+    QSize awaitedSize_;
 };
 
 } // namespace rt::gui
