@@ -373,7 +373,7 @@ bool Window::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QResizeEvent*>(event)->size() == awaitedSize_) {
         awaitedSize_ = QSize();
         QBackingStore* store = backingStore();
-        if (size() == store->size()) {
+        if (store && store->size() == size()) {
             store->flush(QRegion(rect()), windowHandle());
             staleExposes_.setRemainingTime(kStaleExposeMs);
         }
