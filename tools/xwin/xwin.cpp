@@ -15,6 +15,8 @@
 //                                         until none is
 //   xwin close <title>                    sends WM_DELETE_WINDOW
 //   xwin shot <title> <file.png>          saves what the window shows
+//   xwin colour <title> <x> <y>           prints "<red> <green> <blue>" of what the screen shows
+//                                         at a point of the window (its own coordinates)
 //   xwin list                             prints the shown top-level windows' titles
 //   xwin key <key>...                     presses and releases keys: X key names, with "ctrl+",
 //                                         "shift+" or "alt+" before them (ctrl+a, Return)
@@ -468,6 +470,24 @@ std::optional<std::pair<int, int>> rootPoint(const Connection& x, const std::str
     return std::make_pair(rootX, rootY);
 }
 
+int colourAt(const Connection& x, const std::string& title, int windowX, int windowY) {
+    const auto point = rootPoint(x, title, windowX, windowY);
+    if (!point)
+        return kFailed;
+    XImage* pixels =
+        XGetImage(x.display(), x.root(), point->first, point->second, 1, 1, AllPlanes, ZPixmap);
+    if (!pixels) {
+        std::fprintf(stderr, "xwin: cannot read the screen at %d,%d\n", point->first,
+                     point->second);
+        return kFailed;
+    }
+    const unsigned long pixel = XGetPixel(pixels, 0, 0);
+    std::printf("%d %d %d\n", channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
+                channel(pixel, pixels->blue_mask));
+    XDestroyImage(pixels);
+    return kDone;
+}
+
 int pointer(const Connection& x, const std::string& action, const std::string& title, int windowX,
             int windowY) {
     const auto point = rootPoint(x, title, windowX, windowY);
@@ -618,11 +638,14 @@ int runCommand(const Connection& x, const std::vector<std::string>& args) {
         return pressKeys(x, {args.begin() + 1, args.end()});
     if (command == "type" && count == 2)
         return typeText(x, args[1]);
-    if ((command == "click" || command == "press" || command == "move") && count == 4) {
+    if ((command == "click" || command == "press" || command == "move" || command == "colour") &&
+        count == 4) {
         const auto windowX = coordinate(args[2]);
         const auto windowY = coordinate(args[3]);
         if (!windowX || !windowY)
             return usage();
+        if (command == "colour")
+            return colourAt(x, args[1], *windowX, *windowY);
         return pointer(x, command, args[1], *windowX, *windowY);
     }
     if (command == "release" && count == 1)
@@ -643,6 +666,7 @@ int usage() {
                          "       xwin popup|nopopup [timeout-seconds]\n"
                          "       xwin close <title>\n"
                          "       xwin shot <title> <file.png>\n"
+                         "       xwin colour <title> <x> <y>\n"
                          "       xwin list\n"
                          "       xwin key <key>...\n"
                          "       xwin type <text>\n"
