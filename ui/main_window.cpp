@@ -202,21 +202,20 @@ std::unique_ptr<MainWindow> buildMainWindow() {
     const auto picture = tessivo::embedded::initialCanvasPicture();
     const rt::Bytes pictureBytes(reinterpret_cast<const char*>(picture.data()),
                                  static_cast<qsizetype>(picture.size()));
-    // Both decoded while the controls are made.
+    // Decoded while the controls are made.
     rt::gui::Canvas::decodeAhead(pictureBytes);
-    rt::gui::Window::decodeIconAhead(tessivo::embedded::programIcon());
     const WindowSettings& settings = windowSettings();
     auto built = std::make_unique<MainWindow>();
     built->window = std::make_unique<rt::gui::Window>(settings.outerWidth, settings.outerHeight);
     rt::gui::Window& window = *built->window;
     window.setTitle(text(settings.title));
+    window.setIconFromIco(tessivo::embedded::programIcon());
 
     Builder builder(window);
     builder.createControls();
     builder.applySettings();
     builder.applyKeyboard();
     builder.applyAccessibleNames();
-    window.setIconFromIco(tessivo::embedded::programIcon());
 
     MainWindow& w = *built;
 #define UI_FIND_CONTROL(Class, name) w.name = builder.find<Class>(#name);

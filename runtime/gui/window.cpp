@@ -12,10 +12,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <optional>
-#include <thread>
-#include <utility>
-
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
@@ -64,91 +60,28 @@ Text Window::title() const {
     return Text::fromQString(windowTitle());
 }
 
-namespace {
-
-// One image per size, in the file's order.
-QList<QImage> icoImages(const QByteArray& icoBytes) {
-    QList<QImage> images;
-    if (icoBytes.isEmpty())
-        return images;
-    QByteArray bytes = icoBytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    const int count = std::max(reader.imageCount(), 1);
-    QList<QSize> sizes;
-    for (int index = 0; index < count; ++index) {
-        if (!reader.jumpToImage(index) && index > 0)
-            break;
-        const QImage image = reader.read();
-        // Qt's reader ignores the transparency mask of 24-bit images, which then show black
-        // corners; the palettised image of the same size comes first and keeps its mask.
-        if (image.isNull() || sizes.contains(image.size()))
-            continue;
-        sizes.append(image.size());
-        images.append(image);
-    }
-    return images;
-}
-
-QByteArray copyOf(std::span<const unsigned char> bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
-// Touched by the GUI thread only, apart from the images the thread fills in before it ends.
-struct IconAhead {
-    std::thread thread;
-    QByteArray bytes;
-    std::optional<QList<QImage>> images;
-    ~IconAhead() {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
-IconAhead& iconAhead() {
-    static IconAhead ahead;
-    return ahead;
-}
-
-// What the decode ahead gave for these very bytes; nothing when it was for others or failed.
-std::optional<QList<QImage>> takeIconAhead(const QByteArray& icoBytes) {
-    IconAhead& ahead = iconAhead();
-    if (!ahead.thread.joinable())
-        return std::nullopt;
-    ahead.thread.join();
-    std::optional<QList<QImage>> images = std::exchange(ahead.images, std::nullopt);
-    if (std::exchange(ahead.bytes, QByteArray()) != icoBytes)
-        return std::nullopt;
-    return images;
-}
-
-} // namespace
-
-void Window::decodeIconAhead(std::span<const unsigned char> icoBytes) {
-    IconAhead& ahead = iconAhead();
-    if (ahead.thread.joinable())
-        ahead.thread.join();
-    ahead.bytes = copyOf(icoBytes);
-    ahead.images.reset();
-    ahead.thread = std::thread([&ahead, bytes = ahead.bytes] {
-        try {
-            ahead.images = icoImages(bytes);
-        } catch (...) {
-            ahead.images.reset();
-        }
-    });
-}
-
 void Window::setIconFromIco(std::span<const unsigned char> icoBytes) {
-    const QByteArray bytes = copyOf(icoBytes);
-    std::optional<QList<QImage>> images = takeIconAhead(bytes);
-    if (!images)
-        images = icoImages(bytes);
     QIcon icon;
-    for (const QImage& image : *images)
-        icon.addPixmap(QPixmap::fromImage(image));
+    if (!icoBytes.empty()) {
+        QByteArray bytes(reinterpret_cast<const char*>(icoBytes.data()),
+                         static_cast<qsizetype>(icoBytes.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "ico");
+        const int count = std::max(reader.imageCount(), 1);
+        QList<QSize> sizes;
+        for (int index = 0; index < count; ++index) {
+            if (!reader.jumpToImage(index) && index > 0)
+                break;
+            const QImage image = reader.read();
+            // Qt's reader ignores the transparency mask of 24-bit images, which then show black
+            // corners; the palettised image of the same size comes first and keeps its mask.
+            if (image.isNull() || sizes.contains(image.size()))
+                continue;
+            sizes.append(image.size());
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
     setWindowIcon(icon);
 }
 

@@ -33,10 +33,6 @@ public:
     Text title() const;
     // An ICO file's images; empty bytes (or bytes that are no icon) mean no icon.
     void setIconFromIco(std::span<const unsigned char> icoBytes);
-    // Starts decoding an ICO file's images on a thread of its own, while the GUI thread goes on;
-    // the next setIconFromIco of the same bytes takes them, waiting if need be. Whatever goes
-    // wrong there, setIconFromIco decodes the bytes itself. GUI thread only.
-    static void decodeIconAhead(std::span<const unsigned char> icoBytes);
 
     // Outer size, frame and title bar included; clamped to 0..32627. The top-left stays.
     void setOuterWidth(int width);

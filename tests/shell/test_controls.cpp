@@ -83,8 +83,6 @@ private slots:
     void centringRestoresAMinimisedWindow();
     void closingOrder();
     void iconFromIcoBytes();
-    void iconTakesWhatItIsGivenAfterDecodeAhead_data();
-    void iconTakesWhatItIsGivenAfterDecodeAhead();
 
     void canvasPaintsPictureAndBackground();
     void canvasWithoutDecodablePicture();
@@ -220,49 +218,6 @@ void TestControls::iconFromIcoBytes() {
 
     window.setIconFromIco({});
     QVERIFY(window.windowIcon().isNull());
-}
-
-QByteArray icoBytes(QSize size) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray ico;
-    QBuffer buffer(&ico);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "ICO");
-    return ico;
-}
-
-std::span<const unsigned char> asIco(const QByteArray& bytes) {
-    return std::span(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                     static_cast<std::size_t>(bytes.size()));
-}
-
-void TestControls::iconTakesWhatItIsGivenAfterDecodeAhead_data() {
-    QTest::addColumn<QByteArray>("ahead");
-    QTest::addColumn<QByteArray>("given");
-    QTest::addColumn<QList<QSize>>("sizes");
-    const QByteArray ico32 = icoBytes(QSize(32, 32));
-    const QByteArray notAnIcon("\0\0\1\0\1\0 truncated", 16);
-    QTest::newRow("the same bytes")
-        << ico32 << QByteArray(ico32.constData(), ico32.size()) << QList<QSize>{QSize(32, 32)};
-    QTest::newRow("other bytes") << icoBytes(QSize(16, 16)) << ico32 << QList<QSize>{QSize(32, 32)};
-    QTest::newRow("no icon ahead") << notAnIcon << ico32 << QList<QSize>{QSize(32, 32)};
-    QTest::newRow("no icon given") << ico32 << notAnIcon << QList<QSize>{};
-    QTest::newRow("nothing given") << ico32 << QByteArray() << QList<QSize>{};
-}
-
-void TestControls::iconTakesWhatItIsGivenAfterDecodeAhead() {
-    QFETCH(QByteArray, ahead);
-    QFETCH(QByteArray, given);
-    QFETCH(QList<QSize>, sizes);
-    rt::gui::Window::decodeIconAhead(asIco(ahead));
-    rt::gui::Window window(100, 100);
-    window.setIconFromIco(asIco(given));
-    QCOMPARE(window.windowIcon().availableSizes(), sizes);
-    // Taken once: a later window decodes the same bytes for itself.
-    rt::gui::Window second(100, 100);
-    second.setIconFromIco(asIco(given));
-    QCOMPARE(second.windowIcon().availableSizes(), sizes);
 }
 
 void TestControls::canvasPaintsPictureAndBackground() {
