@@ -24,6 +24,11 @@ bool mapsFontFaces();
 // Starts reading the system's font configuration on a thread of its own where the system's
 // fonts are found that way, so the first text laid out need not wait for it; else nothing.
 void startFontConfigurationWarmUp();
+// Starts connecting to the desktop's session bus on a thread of its own where Qt reaches the
+// screen readers through it: the first control made announces itself and would otherwise wait
+// there for the connection. Called before the application object, while Qt starts; else, or a
+// second time, nothing.
+void startAccessibilityBusConnection();
 
 // The hinting the system gives the face at that pixel size on a display of scale factor 1.
 // Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly
