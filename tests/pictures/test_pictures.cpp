@@ -142,13 +142,18 @@ rt::Text textOf(const QString& path) {
     return rt::Text::fromQString(path);
 }
 
-// The process's resident memory in bytes, where the system tells it (Linux), else -1.
+// The process's resident memory in bytes on Linux; elsewhere -1, as under wine, whose programs
+// may open /proc/self/statm but do not read their own figures there.
 qint64 residentBytes() {
+#if defined(__GLIBC__)
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
+#else
+    return -1;
+#endif
 }
 
 } // namespace
