@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     g_work = pattern;
     // Copies in directories of their own: the program writes its music file beside itself.
     for (auto [from, program] :
-         {std::pair{TESSIVO_PROGRAM, &g_program}, std::pair{baselinePath.c_str(), &g_bare}}) {
+         {std::pair{programPath.c_str(), &g_program}, std::pair{baselinePath.c_str(), &g_bare}}) {
         const fs::path source(from);
         const fs::path directory = g_work / (program == &g_program ? "program" : "baseline");
         fs::create_directories(directory);

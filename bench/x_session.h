@@ -21,7 +21,7 @@ namespace bench {
 struct SpawnOptions {
     std::vector<std::string> environment; // added to ours
     std::filesystem::path directory = "/";
-    bool twoCores = false; // held to processors 0 and 1
+    bool twoCores = false; // held to the last two processors the caller may use
     int keepFd = -1;       // left open in the child
 };
 
@@ -30,11 +30,17 @@ inline pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& opt
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
-    if (options.twoCores) {
+    // Two of the caller's own processors: a benchmark held to some cores under taskset must not
+    // put its child onto others.
+    cpu_set_t allowed;
+    if (options.twoCores && sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
         cpu_set_t cores;
         CPU_ZERO(&cores);
-        CPU_SET(0, &cores);
-        CPU_SET(1, &cores);
+        for (int cpu = CPU_SETSIZE - 1, taken = 0; cpu >= 0 && taken < 2; --cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &cores);
+                ++taken;
+            }
         sched_setaffinity(0, sizeof cores, &cores);
     }
     const int null = open("/dev/null", O_RDWR);

@@ -199,6 +199,11 @@ private:
 std::unique_ptr<MainWindow> buildMainWindow() {
     if (!QGuiApplication::primaryScreen())
         return nullptr;
+    const auto picture = tessivo::embedded::initialCanvasPicture();
+    const rt::Bytes pictureBytes(reinterpret_cast<const char*>(picture.data()),
+                                 static_cast<qsizetype>(picture.size()));
+    // Decoded while the controls are made.
+    rt::gui::Canvas::decodeAhead(pictureBytes);
     const WindowSettings& settings = windowSettings();
     auto built = std::make_unique<MainWindow>();
     built->window = std::make_unique<rt::gui::Window>(settings.outerWidth, settings.outerHeight);
@@ -217,9 +222,7 @@ std::unique_ptr<MainWindow> buildMainWindow() {
     UI_MAIN_WINDOW_CONTROLS(UI_FIND_CONTROL)
 #undef UI_FIND_CONTROL
 
-    const auto picture = tessivo::embedded::initialCanvasPicture();
-    w.画板1->setBackgroundPicture(rt::Bytes(reinterpret_cast<const char*>(picture.data()),
-                                            static_cast<qsizetype>(picture.size())));
+    w.画板1->setBackgroundPicture(pictureBytes);
     return built;
 }
 

@@ -21,8 +21,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
 
 namespace rt::platform {
 
@@ -219,10 +221,10 @@ bool mapsFontFaces() {
 
 namespace {
 
-// Joined at exit, so the process never ends in the middle of fontconfig.
-struct FontConfigurationWarmUp {
+// Joined at exit, so the process never ends in the middle of fontconfig or libdbus.
+struct StartThread {
     std::thread thread;
-    ~FontConfigurationWarmUp() {
+    ~StartThread() {
         if (thread.joinable())
             thread.join();
     }
@@ -233,9 +235,25 @@ struct FontConfigurationWarmUp {
 // Qt reads the configuration through fontconfig's default one, made once for the process: some
 // sixty files parsed and the font caches mapped, while the GUI thread starts Qt and the window.
 void startFontConfigurationWarmUp() {
-    static FontConfigurationWarmUp warmUp;
+    static StartThread warmUp;
     if (!warmUp.thread.joinable())
         warmUp.thread = std::thread([] { FcInit(); });
+}
+
+// Qt's X11 and Wayland platforms make their AT-SPI bridge at the first accessibility event, and
+// the bridge opens the session bus there and then; without a bus in the environment libdbus
+// first runs dbus-launch to find or start one, some 10 ms. Qt keeps the connection once made, so
+// the bridge finds it open. Made from a thread, Qt delivers the bus's messages at once instead of
+// from the event loop; the bridge only watches the bus for the screen readers' own.
+void startAccessibilityBusConnection() {
+    static StartThread connection;
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (connection.thread.joinable() || platform.startsWith(QLatin1String("offscreen")) ||
+        platform.startsWith(QLatin1String("minimal")))
+        return;
+    // The thread that first asks Qt for its thread becomes Qt's main thread: this one.
+    QThread::currentThread();
+    connection.thread = std::thread([] { QDBusConnection::sessionBus(); });
 }
 
 namespace {

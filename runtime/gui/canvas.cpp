@@ -1,6 +1,7 @@
 #include "runtime/gui/canvas.h"
 
 #include <memory>
+#include <thread>
 
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -52,6 +53,34 @@ void Canvas::setBackgroundPicture(const Bytes& bytes) {
             picture_ = std::move(decoded).value();
     }
     update();
+}
+
+namespace {
+
+// Joined before the next one starts and at exit, so no decode outlives the process.
+struct AheadDecode {
+    std::thread thread;
+    ~AheadDecode() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+} // namespace
+
+// The decoder keeps the last picture with its bytes, so the canvas's own decode of the same bytes
+// gives it back.
+void Canvas::decodeAhead(const Bytes& bytes) {
+    static AheadDecode ahead;
+    if (ahead.thread.joinable())
+        ahead.thread.join();
+    ahead.thread = std::thread([bytes] {
+        try {
+            static_cast<void>(pictures::decode(bytes));
+        } catch (...) {
+            // Nothing kept: the canvas decodes the bytes itself and meets the fault there.
+        }
+    });
 }
 
 void Canvas::setBackgroundColour(const QColor& colour) {

@@ -15,6 +15,10 @@ public:
 
     // Bytes that do not decode leave only the background colour.
     void setBackgroundPicture(const Bytes& bytes);
+    // Starts decoding bytes that a canvas is to be given, on a thread of its own, while the GUI
+    // thread goes on; the canvas given the same bytes takes that picture, waiting for it if need
+    // be. Whatever goes wrong there, the canvas decodes them itself.
+    static void decodeAhead(const Bytes& bytes);
     const pictures::Picture& backgroundPicture() const { return picture_; }
     void setBackgroundColour(const QColor& colour);
     QColor backgroundColour() const { return background_; }

@@ -100,8 +100,10 @@ void setUpApplicationLook(QApplication& application) {
 }
 
 Lifetime::StartGuard::StartGuard() {
-    // Made before the application object, so the fonts are read while Qt starts.
+    // Made before the application object, so the fonts are read and the bus reached while Qt
+    // starts.
     platform::startFontConfigurationWarmUp();
+    platform::startAccessibilityBusConnection();
     previous = qInstallMessageHandler(fatalStartHandler);
     chainedHandler = previous;
 }

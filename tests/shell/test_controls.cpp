@@ -87,6 +87,8 @@ private slots:
     void canvasPaintsPictureAndBackground();
     void canvasWithoutDecodablePicture();
     void canvasPaintsABigPictureIntoTheWindow();
+    void canvasTakesWhatItIsGivenAfterDecodeAhead_data();
+    void canvasTakesWhatItIsGivenAfterDecodeAhead();
     void captionLabelDrawsNoBackground();
     void captionLabelReportsLeftPresses();
 
@@ -285,6 +287,36 @@ void TestControls::canvasPaintsABigPictureIntoTheWindow() {
     QCOMPARE(shown.size(), window.size());
     QCOMPARE(shown.copy(QRect(kPlace, kPicture)), picture);
     QCOMPARE(shown.pixelColor(kPlace - QPoint(1, 1)), window.palette().window().color());
+}
+
+void TestControls::canvasTakesWhatItIsGivenAfterDecodeAhead_data() {
+    QTest::addColumn<rt::Bytes>("ahead");
+    QTest::addColumn<rt::Bytes>("given");
+    QTest::addColumn<QColor>("shown");
+    const rt::Bytes red = bmpBytes(QSize(4, 4), Qt::red);
+    const rt::Bytes noPicture("\xFF\xD8 no picture", 14);
+    QTest::newRow("the same bytes")
+        << red << rt::Bytes(red.constData(), red.size()) << QColor(Qt::red);
+    QTest::newRow("other bytes") << bmpBytes(QSize(4, 4), Qt::blue) << red << QColor(Qt::red);
+    QTest::newRow("no picture ahead") << noPicture << red << QColor(Qt::red);
+    QTest::newRow("no picture given") << red << noPicture << rt::gui::buttonFaceColour();
+}
+
+// The decode on its own thread may end before or after the canvas asks: either way the canvas
+// shows the bytes it was given.
+void TestControls::canvasTakesWhatItIsGivenAfterDecodeAhead() {
+    QFETCH(rt::Bytes, ahead);
+    QFETCH(rt::Bytes, given);
+    QFETCH(QColor, shown);
+    rt::pictures::clearCache();
+    rt::gui::Canvas::decodeAhead(ahead);
+    rt::gui::Canvas canvas(nullptr);
+    canvas.resize(4, 4);
+    canvas.setBackgroundPicture(given);
+    QCOMPARE(bool(canvas.backgroundPicture()), shown != rt::gui::buttonFaceColour());
+    const QImage image = testsupport::grabExact(canvas);
+    QCOMPARE(image.pixelColor(0, 0), shown);
+    QCOMPARE(image.pixelColor(3, 3), shown);
 }
 
 void TestControls::captionLabelDrawsNoBackground() {
