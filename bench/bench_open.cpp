@@ -1,7 +1,8 @@
 // Opening a 6000 × 4000 baseline JPEG through the handler's steps after the dialog, against one
 // bare libjpeg decode of the same file in the same run, also with the grown window painted into
 // its backing store. Prints the time ratios and, measured in child processes of their own, each
-// one's peak memory against the picture plus the file.
+// one's peak memory against the picture plus the file. Offscreen by default; with
+// QT_QPA_PLATFORM=xcb on an X display the paint goes into the X backing store's shared memory.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +64,13 @@ std::size_t bareDecode(const std::string& path) {
     benchmark::DoNotOptimize(pixels[stride * 7 + 13]);
     std::free(pixels);
     return stride * cinfo.output_height;
+}
+
+// Pages the GUI thread has touched for the first time so far; helpers' faults do not count.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 std::unique_ptr<ui::MainWindow> makeWindow() {
@@ -124,15 +134,19 @@ void BM_OpenAgainstBareInTurn(benchmark::State& state) {
     g_ratio = state.counters["ratio"];
 }
 
-// Counts the paints a widget receives.
+// Counts the paints a widget receives, and notes when the first began.
 class PaintCounter : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == QEvent::Paint && paints++ == 0) {
+            firstPaint = std::chrono::steady_clock::now();
+            faultsAtFirstPaint = minorFaults();
+        }
         return false;
     }
     int paints = 0;
+    std::chrono::steady_clock::time_point firstPaint;
+    long faultsAtFirstPaint = 0;
 };
 
 // The whole path a user waits for, in turn with one bare decode: the handler's steps, the
@@ -149,7 +163,8 @@ void BM_OpenAndPaintAgainstBareInTurn(benchmark::State& state) {
     PaintCounter counter;
     window->画板1->installEventFilter(&counter);
     using Clock = std::chrono::steady_clock;
-    Clock::duration bare{}, open{};
+    Clock::duration bare{}, open{}, handler{}, untilPaint{}, paint{};
+    long handlerFaults = 0, untilPaintFaults = 0, paintFaults = 0;
     int paints = 0;
     for (auto _ : state) {
         // Back to the small initial window, so each round grows it anew.
@@ -160,19 +175,42 @@ void BM_OpenAndPaintAgainstBareInTurn(benchmark::State& state) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(bareDecode(g_path));
         const auto middle = Clock::now();
+        const long faultsBefore = minorFaults();
         openWithHandler(*window, g_path);
+        const auto handled = Clock::now();
+        const long faultsHandled = minorFaults();
         while (counter.paints == 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const auto end = Clock::now();
+        const long faultsEnd = minorFaults();
         bare += middle - start;
         open += end - middle;
+        handler += handled - middle;
+        untilPaint += counter.firstPaint - handled;
+        paint += end - counter.firstPaint;
+        handlerFaults += faultsHandled - faultsBefore;
+        untilPaintFaults += counter.faultsAtFirstPaint - faultsHandled;
+        paintFaults += faultsEnd - counter.faultsAtFirstPaint;
         QCoreApplication::processEvents();
         paints += counter.paints;
     }
     const double bareSeconds = std::chrono::duration<double>(bare).count();
     const double openSeconds = std::chrono::duration<double>(open).count();
+    const double rounds = double(state.iterations());
+    const auto msPerRound = [rounds](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() / rounds;
+    };
     state.counters["ratio"] = bareSeconds > 0 ? openSeconds / bareSeconds : 0;
-    state.counters["canvas_paints"] = double(paints) / double(state.iterations());
+    state.counters["canvas_paints"] = double(paints) / rounds;
+    // Where the open's time goes: the handler's steps, the event loop until the canvas's paint
+    // (the window's growth, a new backing store), and the paint with the flush to the screen;
+    // with the pages each touched for the first time.
+    state.counters["handler_ms"] = msPerRound(handler);
+    state.counters["until_paint_ms"] = msPerRound(untilPaint);
+    state.counters["paint_ms"] = msPerRound(paint);
+    state.counters["handler_faults"] = double(handlerFaults) / rounds;
+    state.counters["until_paint_faults"] = double(untilPaintFaults) / rounds;
+    state.counters["paint_faults"] = double(paintFaults) / rounds;
     g_paintRatio = state.counters["ratio"];
 }
 

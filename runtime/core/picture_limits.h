@@ -44,6 +44,10 @@ bool withinLimits(std::int64_t width, std::int64_t height);
 // the runtime sets it once, at its start.
 void setQtReaderLimit();
 
+// Pictures of at least this many bytes get memory of their own (platform::allocateLargeBlock):
+// a decoder touches every page of a fresh picture once, and there the faults go off its path.
+inline constexpr std::int64_t kLargePictureBytes = std::int64_t{4} << 20;
+
 // A picture of that size, or TooLarge over the limits, OutOfMemory when the memory is not there.
 Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::Format format);
 

@@ -1,7 +1,9 @@
 #pragma once
 // What differs between operating systems. One source file per platform implements it; CMake
 // picks the file.
+#include <cstddef>
 #include <functional>
+#include <memory>
 
 #include <QFont>
 #include <QString>
@@ -29,6 +31,32 @@ void startFontConfigurationWarmUp();
 // there for the connection. Called before the application object, while Qt starts; else, or a
 // second time, nothing.
 void startAccessibilityBusConnection();
+
+// Memory of its own for one large block (a big picture's pixels), aligned to
+// largeBlockAlignment() and given back to the system at once by freeLargeBlock. Where the system
+// can, the block's pages are put in place on a thread of its own from the front onward, while the
+// caller writes the block from the front: the first touch of fresh memory, a page fault a page,
+// then costs the writer next to nothing. Null for no bytes or when the memory is not there.
+void* allocateLargeBlock(std::size_t bytes);
+// A block from allocateLargeBlock, or null.
+void freeLargeBlock(void* block);
+std::size_t largeBlockAlignment();
+
+// Puts the pages of memory the caller is about to write, first to last, in place for writing on
+// helper threads, each from the front of its share of the range onward; the caller's own share is
+// the first. Changes no byte. Does nothing where the system cannot, or where most pages are in
+// place already. Waits for its threads when it goes, so the memory must outlive it.
+class PageWarmUp {
+public:
+    PageWarmUp(const void* first, std::size_t bytes);
+    ~PageWarmUp();
+    PageWarmUp(const PageWarmUp&) = delete;
+    PageWarmUp& operator=(const PageWarmUp&) = delete;
+
+private:
+    struct Helpers;
+    std::unique_ptr<Helpers> helpers_;
+};
 
 // The hinting the system gives the face at that pixel size on a display of scale factor 1.
 // Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly

@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <csignal>
+#include <cstdlib>
 #include <float.h>
 #include <vector>
 
@@ -24,6 +25,27 @@ QString executablePath() {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+// The C runtime's heap, which gives blocks this large their own virtual memory.
+void* allocateLargeBlock(std::size_t bytes) {
+    return bytes == 0 ? nullptr : std::malloc(bytes);
+}
+
+void freeLargeBlock(void* block) {
+    std::free(block);
+}
+
+std::size_t largeBlockAlignment() {
+    return alignof(std::max_align_t);
+}
+
+// Nothing here: Windows faults pages in without a write only through VirtualLock, which the
+// process's small minimum working set bounds.
+struct PageWarmUp::Helpers {};
+
+PageWarmUp::PageWarmUp(const void*, std::size_t) {}
+
+PageWarmUp::~PageWarmUp() = default;
 
 char directorySeparator() {
     return '\\';

@@ -86,6 +86,7 @@ private slots:
 
     void canvasPaintsPictureAndBackground();
     void canvasWithoutDecodablePicture();
+    void canvasPaintsABigPictureIntoTheWindow();
     void canvasTakesWhatItIsGivenAfterDecodeAhead_data();
     void canvasTakesWhatItIsGivenAfterDecodeAhead();
     void captionLabelDrawsNoBackground();
@@ -254,6 +255,38 @@ void TestControls::canvasWithoutDecodablePicture() {
     const QImage shown = testsupport::grabExact(canvas);
     QCOMPARE(shown.pixelColor(0, 0), rt::gui::buttonFaceColour());
     QCOMPARE(shown.pixelColor(3, 3), rt::gui::buttonFaceColour());
+}
+
+// A picture whose rows fill a fresh backing store of many megabytes: the paint prepares that
+// memory while it copies, and every pixel must still arrive where it belongs.
+void TestControls::canvasPaintsABigPictureIntoTheWindow() {
+    constexpr QSize kPicture(2400, 1900);
+    constexpr QPoint kPlace(24, 184);
+    QImage picture(kPicture, QImage::Format_RGB32);
+    std::uint32_t seed = 3;
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xFF000000 | (seed >> 8);
+        }
+    }
+    rt::Bytes bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "BMP"));
+    QWidget window;
+    window.resize(kPlace.x() + kPicture.width() + 16, kPlace.y() + kPicture.height() + 41);
+    auto* canvas = new rt::gui::Canvas(&window);
+    canvas->setGeometry(QRect(kPlace, kPicture));
+    canvas->setBackgroundPicture(bytes);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shown =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), window.size());
+    QCOMPARE(shown.copy(QRect(kPlace, kPicture)), picture);
+    QCOMPARE(shown.pixelColor(kPlace - QPoint(1, 1)), window.palette().window().color());
 }
 
 void TestControls::canvasTakesWhatItIsGivenAfterDecodeAhead_data() {
