@@ -241,18 +241,14 @@ void startFontConfigurationWarmUp() {
 }
 
 // Qt's X11 and Wayland platforms make their AT-SPI bridge at the first accessibility event, and
-// the bridge opens the session bus there and then. Qt keeps the connection once made, so the
-// bridge finds it open. Made from a thread, Qt delivers the bus's messages at once instead of
+// the bridge opens the session bus there and then; without a bus in the environment libdbus
+// first runs dbus-launch to find or start one, some 10 ms. Qt keeps the connection once made, so
+// the bridge finds it open. Made from a thread, Qt delivers the bus's messages at once instead of
 // from the event loop; the bridge only watches the bus for the screen readers' own.
-// Without a bus in the environment libdbus would fork and run dbus-launch from this thread while
-// the GUI thread allocates: a child forked then may inherit an allocator's lock held by another
-// thread (AddressSanitizer's does) and hang before it runs dbus-launch. That case stays on the
-// GUI thread, as Qt does it.
 void startAccessibilityBusConnection() {
     static StartThread connection;
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (connection.thread.joinable() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        platform.startsWith(QLatin1String("offscreen")) ||
+    if (connection.thread.joinable() || platform.startsWith(QLatin1String("offscreen")) ||
         platform.startsWith(QLatin1String("minimal")))
         return;
     // The thread that first asks Qt for its thread becomes Qt's main thread: this one.
