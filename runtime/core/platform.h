@@ -28,8 +28,7 @@ bool mapsFontFaces();
 void startFontConfigurationWarmUp();
 // Starts connecting to the desktop's session bus on a thread of its own where Qt reaches the
 // screen readers through it: the first control made announces itself and would otherwise wait
-// there for the connection. Called before the application object, while Qt starts; else, or a
-// second time, nothing.
+// there for the connection. Needs the application object; else, or a second time, nothing.
 void startAccessibilityBusConnection();
 
 // Memory of its own for one large block (a big picture's pixels), aligned to

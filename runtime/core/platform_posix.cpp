@@ -23,8 +23,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QThread>
 
 namespace rt::platform {
 
@@ -242,17 +242,14 @@ void startFontConfigurationWarmUp() {
 
 // Qt's X11 and Wayland platforms make their AT-SPI bridge at the first accessibility event, and
 // the bridge opens the session bus there and then; without a bus in the environment libdbus
-// first runs dbus-launch to find or start one, some 10 ms. Qt keeps the connection once made, so
-// the bridge finds it open. Made from a thread, Qt delivers the bus's messages at once instead of
-// from the event loop; the bridge only watches the bus for the screen readers' own.
+// starts dbus-launch to find or start one, some milliseconds. Qt keeps the connection once made,
+// so the bridge finds it open.
 void startAccessibilityBusConnection() {
     static StartThread connection;
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (connection.thread.joinable() || platform.startsWith(QLatin1String("offscreen")) ||
-        platform.startsWith(QLatin1String("minimal")))
+    const QString platform = QGuiApplication::platformName();
+    if (connection.thread.joinable() || QCoreApplication::instance() == nullptr ||
+        (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")))
         return;
-    // The thread that first asks Qt for its thread becomes Qt's main thread: this one.
-    QThread::currentThread();
     connection.thread = std::thread([] { QDBusConnection::sessionBus(); });
 }
 

@@ -100,10 +100,8 @@ void setUpApplicationLook(QApplication& application) {
 }
 
 Lifetime::StartGuard::StartGuard() {
-    // Made before the application object, so the fonts are read and the bus reached while Qt
-    // starts.
+    // Made before the application object, so the fonts are read while Qt starts.
     platform::startFontConfigurationWarmUp();
-    platform::startAccessibilityBusConnection();
     previous = qInstallMessageHandler(fatalStartHandler);
     chainedHandler = previous;
 }
@@ -113,6 +111,7 @@ void Lifetime::StartGuard::release() {
 }
 
 Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
+    platform::startAccessibilityBusConnection();
     startGuard_.release();
     QApplication::setQuitOnLastWindowClosed(false);
     pictures::setQtReaderLimit();
