@@ -26,10 +26,6 @@ bool mapsFontFaces();
 // Starts reading the system's font configuration on a thread of its own where the system's
 // fonts are found that way, so the first text laid out need not wait for it; else nothing.
 void startFontConfigurationWarmUp();
-// Starts connecting to the desktop's session bus on a thread of its own where Qt reaches the
-// screen readers through it: the first control made announces itself and would otherwise wait
-// there for the connection. Needs the application object; else, or a second time, nothing.
-void startAccessibilityBusConnection();
 
 // Memory of its own for one large block (a big picture's pixels), aligned to
 // largeBlockAlignment() and given back to the system at once by freeLargeBlock. Where the system

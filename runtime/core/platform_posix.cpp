@@ -21,9 +21,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSocketNotifier>
 
 namespace rt::platform {
@@ -221,10 +219,10 @@ bool mapsFontFaces() {
 
 namespace {
 
-// Joined at exit, so the process never ends in the middle of fontconfig or libdbus.
-struct StartThread {
+// Joined at exit, so the process never ends in the middle of fontconfig.
+struct FontConfigurationWarmUp {
     std::thread thread;
-    ~StartThread() {
+    ~FontConfigurationWarmUp() {
         if (thread.joinable())
             thread.join();
     }
@@ -235,22 +233,9 @@ struct StartThread {
 // Qt reads the configuration through fontconfig's default one, made once for the process: some
 // sixty files parsed and the font caches mapped, while the GUI thread starts Qt and the window.
 void startFontConfigurationWarmUp() {
-    static StartThread warmUp;
+    static FontConfigurationWarmUp warmUp;
     if (!warmUp.thread.joinable())
         warmUp.thread = std::thread([] { FcInit(); });
-}
-
-// Qt's X11 and Wayland platforms make their AT-SPI bridge at the first accessibility event, and
-// the bridge opens the session bus there and then; without a bus in the environment libdbus
-// starts dbus-launch to find or start one, some milliseconds. Qt keeps the connection once made,
-// so the bridge finds it open.
-void startAccessibilityBusConnection() {
-    static StartThread connection;
-    const QString platform = QGuiApplication::platformName();
-    if (connection.thread.joinable() || QCoreApplication::instance() == nullptr ||
-        (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")))
-        return;
-    connection.thread = std::thread([] { QDBusConnection::sessionBus(); });
 }
 
 namespace {

@@ -91,9 +91,6 @@ bool mapsFontFaces() {
 // Qt asks Windows for its fonts; there is no configuration to read ahead.
 void startFontConfigurationWarmUp() {}
 
-// Windows asks the program for its accessibility through window messages: no bus to reach.
-void startAccessibilityBusConnection() {}
-
 // Qt draws with GDI, which hints fully, unless a display is scaled or another hinting is asked
 // for: then with DirectWrite.
 QFont::HintingPreference unscaledHinting(const QString&, int) {

@@ -111,7 +111,6 @@ void Lifetime::StartGuard::release() {
 }
 
 Lifetime::Lifetime(int& argc, char** argv) : application_(argc, argv) {
-    platform::startAccessibilityBusConnection();
     startGuard_.release();
     QApplication::setQuitOnLastWindowClosed(false);
     pictures::setQtReaderLimit();
