@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "runtime/core/platform.h"
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
@@ -24,6 +25,9 @@ namespace rt::gui {
 namespace {
 
 constexpr int kStaleExposeMs = 250;
+
+// Below this, a grown store's first touch costs too little to share out.
+constexpr qsizetype kWarmUpBytes = qsizetype{16} << 20;
 
 constexpr Qt::WindowFlags kFixedFrameFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -156,6 +160,24 @@ template <class Change> void Window::changeGeometry(QSize newSize, Change change
         // At Qt's own priority for update requests, so that it comes after theirs.
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     }
+}
+
+// A grown backing store is fresh memory, and Qt fills the window's own background, the strips
+// beside the controls, before any control paints: a few pages of every row, each a fault. Made
+// here at its new size, the store's pages are put in place by helpers while the paint runs.
+std::unique_ptr<platform::PageWarmUp> Window::warmUpGrownStore() {
+    QBackingStore* store = backingStore();
+    if (!store || store->size() == size() || size().isEmpty())
+        return nullptr;
+    store->resize(size());
+    const QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    const auto& image = *static_cast<const QImage*>(device);
+    if (image.sizeInBytes() < kWarmUpBytes)
+        return nullptr;
+    return std::make_unique<platform::PageWarmUp>(image.constBits(),
+                                                  std::size_t(image.sizeInBytes()));
 }
 
 void Window::sendHeldGeometry() {
@@ -332,6 +354,7 @@ bool Window::event(QEvent* event) {
     case QEvent::UpdateRequest:
         if (geometryHeld_) {
             // Paints what is dirty into the backing store, at the widget's size.
+            const auto warmUp = warmUpGrownStore();
             const bool done = QWidget::event(event);
             sendHeldGeometry();
             return done;

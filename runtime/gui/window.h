@@ -17,6 +17,10 @@ namespace rt::sound {
 class BackgroundMusic;
 }
 
+namespace rt::platform {
+class PageWarmUp;
+}
+
 namespace rt::gui {
 
 // The window's position property.
@@ -83,6 +87,7 @@ private:
     // window system gets the new geometry only after the next paint, in one request.
     template <class Change> void changeGeometry(QSize newSize, Change change);
     void sendHeldGeometry();
+    std::unique_ptr<platform::PageWarmUp> warmUpGrownStore();
     QWidget* nextTabStop(bool forward) const;
     void destroyControlsWhenUnwound();
     void destroyControls();

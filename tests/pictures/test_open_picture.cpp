@@ -53,6 +53,7 @@ private slots:
     void oneDecodePerOpen();
     void transparentPartsShowTheBackgroundColour();
     void grownWindowPaintsThePictureOnce();
+    void grownWindowReachesTheWindowSystemOncePainted_data();
     void grownWindowReachesTheWindowSystemOncePainted();
     void dialogOffersEveryFileFromTheLastOne();
 
@@ -299,11 +300,22 @@ public:
 // picture is in the backing store at that size; what it then asks for is answered from there.
 // This relies on Qt changing only the widget's own geometry while its visible flag is down, and
 // on Qt sizing the backing store from the widget; a Qt that does otherwise fails here.
+void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<bool>("insideScreen");
+    QTest::newRow("700 x 560") << QSize(700, 560) << QSize(740, 785) << true;
+    // A backing store of many megabytes, whose pages are prepared while the window paints. The
+    // offscreen platform pushes a window that sticks out of its screen back in, a little.
+    QTest::newRow("2300 x 1900") << QSize(2300, 1900) << QSize(2340, 2125) << false;
+}
+
 void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted() {
-    // Grown and centred, still inside the offscreen platform's screen, which pushes a window
-    // that would stick out of it back in.
-    constexpr QSize kPicture(700, 560);
-    constexpr QSize kWindow(740, 785);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, windowSize);
+    QFETCH(bool, insideScreen);
+    const QSize kPicture = picture;
+    const QSize kWindow = windowSize;
     const QString path = writeJpeg(QStringLiteral("grown.jpg"), kPicture);
     rt::gui::Window& window = *window_->window;
     QWindow* handle = window.windowHandle();
@@ -321,12 +333,15 @@ void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted() {
     const QRect target = window.geometry();
     QCOMPARE(handle->geometry(), before);
 
-    QTRY_COMPARE(handle->geometry(), target);
+    QTRY_COMPARE(handle->geometry().size(), target.size());
     QTest::qWait(100);
     QCOMPARE(paints.shown, QList<QRect>{before});
     QCOMPARE(paints.stores, QList<QSize>{target.size()});
     QCOMPARE(reported.sizes, QList<QSize>{target.size()});
-    QCOMPARE(reported.places, QList<QPoint>{target.topLeft()});
+    if (insideScreen) {
+        QCOMPARE(handle->geometry(), target);
+        QCOMPARE(reported.places, QList<QPoint>{target.topLeft()});
+    }
     // What the window system shows: the whole window, with the picture in it.
     const QImage shown = QGuiApplication::primaryScreen()->grabWindow(handle->winId()).toImage();
     QCOMPARE(shown.size(), target.size());
