@@ -8,36 +8,10 @@
 #include <QPainter>
 
 #include "runtime/core/platform.h"
+#include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 
 namespace rt::gui {
-
-namespace {
-
-// Below this, a paint's first touch of fresh memory costs too little to share out.
-constexpr qsizetype kWarmUpBytes = qsizetype{16} << 20;
-
-// The window's backing store is new memory each time the window grows: every page of it costs a
-// fault at its first write, several times what copying the picture into it costs. Helpers take
-// those faults for the rows this paint covers, while it copies. Only an image backing store
-// (the raster one) has memory to prepare.
-std::unique_ptr<platform::PageWarmUp> warmUpTarget(QPainter& painter, const QRect& area) {
-    const QPaintEngine* engine = painter.paintEngine();
-    const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-    if (device == nullptr || device->devType() != QInternal::Image)
-        return nullptr;
-    const auto& target = *static_cast<const QImage*>(device);
-    const QRect rows =
-        painter.deviceTransform().mapRect(QRectF(area)).toAlignedRect().intersected(target.rect());
-    if (rows.isEmpty() || qsizetype(rows.height()) * target.bytesPerLine() < kWarmUpBytes)
-        return nullptr;
-    const qsizetype pixelBytes = target.depth() / 8;
-    const uchar* first = target.constScanLine(rows.top()) + rows.left() * pixelBytes;
-    const uchar* end = target.constScanLine(rows.bottom()) + (rows.right() + 1) * pixelBytes;
-    return std::make_unique<platform::PageWarmUp>(first, std::size_t(end - first));
-}
-
-} // namespace
 
 Canvas::Canvas(QWidget* parent) : QWidget(parent), background_(buttonFaceColour()) {
     setFocusPolicy(Qt::NoFocus);
@@ -121,7 +95,12 @@ void Canvas::render(QPainter& painter, const QRect& region) const {
 
 void Canvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const auto warmUp = warmUpTarget(painter, event->rect());
+    // The window's backing store is new memory each time the window grows, and every page of
+    // it costs a fault at its first write, several times what copying the picture costs.
+    const QPaintEngine* engine = painter.paintEngine();
+    const auto warmUp =
+        warmUpPaintArea(engine != nullptr ? engine->paintDevice() : nullptr,
+                        painter.deviceTransform().mapRect(QRectF(event->rect())).toAlignedRect());
     render(painter, event->rect());
 }
 

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "runtime/core/platform.h"
+#include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
@@ -25,9 +26,6 @@ namespace rt::gui {
 namespace {
 
 constexpr int kStaleExposeMs = 250;
-
-// Below this, a grown store's first touch costs too little to share out.
-constexpr qsizetype kWarmUpBytes = qsizetype{16} << 20;
 
 constexpr Qt::WindowFlags kFixedFrameFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -170,14 +168,7 @@ std::unique_ptr<platform::PageWarmUp> Window::warmUpGrownStore() {
     if (!store || store->size() == size() || size().isEmpty())
         return nullptr;
     store->resize(size());
-    const QPaintDevice* device = store->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return nullptr;
-    const auto& image = *static_cast<const QImage*>(device);
-    if (image.sizeInBytes() < kWarmUpBytes)
-        return nullptr;
-    return std::make_unique<platform::PageWarmUp>(image.constBits(),
-                                                  std::size_t(image.sizeInBytes()));
+    return warmUpPaintArea(store->paintDevice());
 }
 
 void Window::sendHeldGeometry() {
