@@ -3,7 +3,7 @@
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
 #include "music/music_file.h"
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/visual_style.h"
 

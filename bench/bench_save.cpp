@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include "app/program.h"
-#include "runtime/core/bmp_writer.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "music/music_file.h"
 
 #include "resources/embedded.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "runtime/sound/background_music.h"
 
 namespace music {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/core/gb18030.h"
+#include "runtime/core/gb18030/gb18030.h"
 
 namespace rt {
 

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "runtime/core/bmp_writer.h"
-#include "runtime/core/picture_scaling.h"
+#include "runtime/core/pictures/bmp_writer.h"
+#include "runtime/core/pictures/picture_scaling.h"
 #include "runtime/gui/canvas.h"
 #include "runtime/gui/transparent_label.h"
 

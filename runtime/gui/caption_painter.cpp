@@ -5,7 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/text_drawing.h"
 

@@ -5,7 +5,7 @@
 
 #include <QFontDatabase>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 
 namespace rt::gui {
 

@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include "runtime/core/files.h"
-#include "runtime/core/picture_limits.h"
-#include "runtime/core/platform.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/picture_limits.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"

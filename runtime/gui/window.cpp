@@ -15,7 +15,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"

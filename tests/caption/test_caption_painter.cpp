@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QTest>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/caption_painter.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/text_drawing.h"

@@ -9,7 +9,7 @@
 
 #include "resources/embedded.h"
 #include "runtime/core/bytes.h"
-#include "runtime/core/midi_sequencer.h"
+#include "runtime/core/midi/midi_sequencer.h"
 #include "runtime/core/sound_kind.h"
 #include "runtime/sound/audio_output.h"
 #include "runtime/sound/background_music.h"

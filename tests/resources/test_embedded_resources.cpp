@@ -5,7 +5,7 @@
 
 #include "resources/embedded.h"
 #include "runtime/core/bytes.h"
-#include "runtime/core/jpeg_decoder.h"
+#include "runtime/core/pictures/jpeg_decoder.h"
 
 namespace {
 

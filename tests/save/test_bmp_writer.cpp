@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "runtime/core/bmp_writer.h"
 #include "runtime/core/bytes.h"
+#include "runtime/core/pictures/bmp_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "tests/support/file_checks.h"
 
 #include "picture_fixtures.h"
-#include "runtime/core/bmp_writer.h"
+#include "runtime/core/pictures/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/core/bmp_writer.h"
+#include "runtime/core/pictures/bmp_writer.h"
 
 #include <algorithm>
 #include <bit>

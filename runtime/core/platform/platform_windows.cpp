@@ -1,4 +1,4 @@
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 
 #include <cfenv>
 #include <csignal>

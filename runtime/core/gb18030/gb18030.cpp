@@ -1,11 +1,11 @@
-#include "runtime/core/gb18030.h"
+#include "runtime/core/gb18030/gb18030.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "runtime/core/gb18030_tables.h"
+#include "runtime/core/gb18030/gb18030_tables.h"
 
 namespace rt::gb18030 {
 namespace {
