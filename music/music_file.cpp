@@ -12,7 +12,7 @@ rt::Text backgroundMusicPath() {
 }
 
 rt::Bytes embeddedTune() {
-    const auto tune = tessivo::embedded::backgroundTune();
+    const auto tune = resources::backgroundTune();
     return rt::Bytes(reinterpret_cast<const char*>(tune.data()),
                      static_cast<qsizetype>(tune.size()));
 }

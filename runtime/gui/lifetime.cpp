@@ -101,7 +101,7 @@ void setUpApplicationLook(QApplication& application) {
 
 Lifetime::StartGuard::StartGuard() {
     // Made before the application object, so the fonts are read while Qt starts.
-    platform::startFontConfigurationWarmUp();
+    startFontConfigurationWarmUp();
     previous = qInstallMessageHandler(fatalStartHandler);
     chainedHandler = previous;
 }

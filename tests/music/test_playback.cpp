@@ -31,7 +31,7 @@ const char* const kPlayAndShutDown = "--play-and-shut-down";
 const char* testProgram = nullptr; // argv[0]: the tests run without an application object
 
 rt::Bytes tuneBytes() {
-    const auto tune = tessivo::embedded::backgroundTune();
+    const auto tune = resources::backgroundTune();
     return rt::Bytes(reinterpret_cast<const char*>(tune.data()),
                      static_cast<qsizetype>(tune.size()));
 }
