@@ -218,8 +218,8 @@ std::unique_ptr<MainWindow> buildMainWindow() {
     builder.applyAccessibleNames();
 
     MainWindow& w = *built;
-#define UI_FIND_CONTROL(Class, name) w.name = builder.find<Class>(#name);
-    UI_MAIN_WINDOW_CONTROLS(UI_FIND_CONTROL)
+#define UI_FIND_CONTROL(kind, name, ...) w.name = builder.find<ControlClass<Kind::kind>>(#name);
+    UI_LAYOUT_CONTROLS(UI_FIND_CONTROL)
 #undef UI_FIND_CONTROL
 
     w.画板1->setBackgroundPicture(pictureBytes);
