@@ -25,7 +25,7 @@
 
 namespace rt::gui {
 
-void loadStartupWindow(Window& window) {
+void showStartupWindow(Window& window) {
     window.raiseCreated();
     window.show();
     window.activateWindow();
@@ -148,7 +148,7 @@ void Lifetime::loadStartupWindow(Window& window) {
     const auto forget = [] { windowOpenAtExit = nullptr; };
     QObject::connect(&window, &Window::willBeDestroyed, &application_, forget);
     QObject::connect(&window, &QObject::destroyed, &application_, forget);
-    rt::gui::loadStartupWindow(window);
+    showStartupWindow(window);
     windowShown_ = window.isVisible();
 }
 
