@@ -24,8 +24,8 @@
 #include "bench/child_memory.h"
 #include "bench/photo.h"
 #include "editing/open_picture.h"
-#include "runtime/core/files.h"
-#include "runtime/core/picture.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/picture.h"
 #include "ui/main_window.h"
 
 namespace {

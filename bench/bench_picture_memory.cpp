@@ -19,8 +19,8 @@
 #include <jpeglib.h>
 
 #include "bench/child_memory.h"
-#include "runtime/core/picture.h"
-#include "runtime/core/picture_limits.h"
+#include "runtime/core/pictures/picture.h"
+#include "runtime/core/pictures/picture_limits.h"
 #include "tests/pictures/picture_fixtures.h"
 
 namespace {

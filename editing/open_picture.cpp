@@ -2,8 +2,8 @@
 
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
-#include "runtime/core/files.h"
-#include "runtime/core/picture.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/picture.h"
 #include "runtime/core/text.h"
 #include "ui/main_window.h"
 

@@ -1,6 +1,6 @@
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "runtime/gui/message_box.h"
 #include "ui/main_window.h"

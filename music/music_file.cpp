@@ -1,7 +1,7 @@
 #include "music/music_file.h"
 
 #include "resources/embedded.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "runtime/sound/background_music.h"
 
 namespace music {
@@ -12,7 +12,7 @@ rt::Text backgroundMusicPath() {
 }
 
 rt::Bytes embeddedTune() {
-    const auto tune = tessivo::embedded::backgroundTune();
+    const auto tune = resources::backgroundTune();
     return rt::Bytes(reinterpret_cast<const char*>(tune.data()),
                      static_cast<qsizetype>(tune.size()));
 }

@@ -7,7 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 

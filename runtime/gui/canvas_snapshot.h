@@ -6,7 +6,7 @@
 #include <QSize>
 
 #include "runtime/core/bytes.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "runtime/core/result.h"
 #include "runtime/core/text.h"
 

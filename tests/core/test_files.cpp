@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "tests/support/file_faults.h"
 
 class TestFiles : public QObject {

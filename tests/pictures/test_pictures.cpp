@@ -7,13 +7,13 @@
 #include <QtEndian>
 
 #include "picture_fixtures.h"
-#include "runtime/core/bmp_decoder.h"
-#include "runtime/core/files.h"
-#include "runtime/core/jpeg_decoder.h"
-#include "runtime/core/picture.h"
-#include "runtime/core/picture_limits.h"
-#include "runtime/core/platform.h"
-#include "runtime/core/qt_image_formats.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/bmp_decoder.h"
+#include "runtime/core/pictures/jpeg_decoder.h"
+#include "runtime/core/pictures/picture.h"
+#include "runtime/core/pictures/picture_limits.h"
+#include "runtime/core/pictures/qt_image_formats.h"
+#include "runtime/core/platform/platform.h"
 
 using namespace rt::pictures;
 using fixtures::kQuadrantColours;

@@ -6,7 +6,7 @@
 #include "tests/support/file_checks.h"
 
 #include "picture_fixtures.h"
-#include "runtime/core/bmp_writer.h"
+#include "runtime/core/pictures/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "tests/support/test_support.h"
 
@@ -58,7 +58,7 @@ void TestCanvasSnapshot::init() {
 }
 
 void TestCanvasSnapshot::openPictureOfSize(QSize size) {
-    const auto file = rt::bmp::encode(pictureOfSize(size));
+    const auto file = rt::pictures::encodeBmp(pictureOfSize(size));
     QVERIFY(file.ok());
     canvas().setOuterWidth(size.width());
     canvas().setOuterHeight(size.height());
@@ -179,7 +179,7 @@ void TestCanvasSnapshot::otherSizeScalesWholeCanvas() {
             if (x >= 200 || y >= 134)
                 quadrants.setPixel(x, y,
                                    x >= 200 ? (y >= 134 ? 0xFF0000FF : 0xFF00FF00) : 0xFFFFFF00);
-    canvas().setBackgroundPicture(rt::bmp::encode(quadrants).value());
+    canvas().setBackgroundPicture(rt::pictures::encodeBmp(quadrants).value());
     caption().hide();
     const auto snapshot = rt::gui::CanvasSnapshot::take(canvas(), 100, 500);
     QVERIFY(snapshot.ok());

@@ -1,11 +1,11 @@
-#include "runtime/core/gb18030.h"
+#include "runtime/core/gb18030/gb18030.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "runtime/core/gb18030_tables.h"
+#include "runtime/core/gb18030/gb18030_tables.h"
 
 namespace rt::gb18030 {
 namespace {
@@ -14,12 +14,6 @@ namespace {
 constexpr std::uint32_t kSupplementaryStart = (0x90 - 0x81) * 12600;
 constexpr std::uint32_t kTwoByteMark = 0x80000000u;
 
-bool isLead(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-bool isDigit(unsigned char c) {
-    return c >= 0x30 && c <= 0x39;
-}
 int trailIndex(unsigned char c) {
     if (c >= 0x40 && c <= 0x7E)
         return c - 0x40;
@@ -117,13 +111,13 @@ QString decode(std::string_view bytes) {
         }
         char32_t point = kNone;
         std::size_t used = 1;
-        if (isLead(c) && i + 1 < bytes.size()) {
+        if (isLeadByte(c) && i + 1 < bytes.size()) {
             const int trail = trailIndex(at(i + 1));
             if (trail >= 0) {
                 point = kTwoByte[(c - 0x81) * kTrailCount + static_cast<unsigned>(trail)];
                 used = 2;
-            } else if (isDigit(at(i + 1)) && i + 3 < bytes.size() && isLead(at(i + 2)) &&
-                       isDigit(at(i + 3))) {
+            } else if (isDigitByte(at(i + 1)) && i + 3 < bytes.size() && isLeadByte(at(i + 2)) &&
+                       isDigitByte(at(i + 3))) {
                 const std::uint32_t index =
                     (((c - 0x81u) * 10 + (at(i + 1) - 0x30u)) * 126 + (at(i + 2) - 0x81u)) * 10 +
                     (at(i + 3) - 0x30u);

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include <QFont>
 #include <QString>
 
 namespace rt::platform {
@@ -20,12 +19,6 @@ void resetFloatingPointState();
 // runs on the GUI thread from its event loop, not from the system's interruption. Needs the
 // application object; a second call does nothing.
 void installSessionEndNotifier(std::function<void()> onEnd);
-// Whether the program's face names (宋体, 黑体, Arial, ...) need mapping to installed fonts; on
-// Windows they are the system's own.
-bool mapsFontFaces();
-// Starts reading the system's font configuration on a thread of its own where the system's
-// fonts are found that way, so the first text laid out need not wait for it; else nothing.
-void startFontConfigurationWarmUp();
 
 // Memory of its own for one large block (a big picture's pixels), aligned to
 // largeBlockAlignment() and given back to the system at once by freeLargeBlock. Where the system
@@ -52,10 +45,5 @@ private:
     struct Helpers;
     std::unique_ptr<Helpers> helpers_;
 };
-
-// The hinting the system gives the face at that pixel size on a display of scale factor 1.
-// Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly
-// draws the same glyphs at every scale.
-QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize);
 
 } // namespace rt::platform

@@ -1,8 +1,8 @@
-#include "runtime/core/picture_limits.h"
+#include "runtime/core/pictures/picture_limits.h"
 
 #include <QImageReader>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 
 namespace rt::pictures {
 

@@ -1,4 +1,4 @@
-#include "runtime/core/smf_reader.h"
+#include "runtime/core/midi/smf_reader.h"
 
 #include <algorithm>
 #include <optional>

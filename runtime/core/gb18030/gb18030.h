@@ -13,4 +13,13 @@ std::string encode(QStringView text);
 // A byte that starts no valid form becomes U+FFFD and decoding goes on at the next byte.
 QString decode(std::string_view bytes);
 
+// The first byte of a two- or four-byte form, and the third of a four-byte form.
+constexpr bool isLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
+// The second and fourth byte of a four-byte form.
+constexpr bool isDigitByte(unsigned char c) {
+    return c >= 0x30 && c <= 0x39;
+}
+
 } // namespace rt::gb18030

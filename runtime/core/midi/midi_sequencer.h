@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/core/smf_reader.h"
+#include "runtime/core/midi/smf_reader.h"
 
 namespace rt::midi {
 

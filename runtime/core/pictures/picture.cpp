@@ -1,15 +1,15 @@
-#include "runtime/core/picture.h"
+#include "runtime/core/pictures/picture.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "runtime/core/bmp_decoder.h"
-#include "runtime/core/files.h"
-#include "runtime/core/jpeg_decoder.h"
-#include "runtime/core/pcx_decoder.h"
-#include "runtime/core/picture_limits.h"
-#include "runtime/core/qt_image_formats.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/bmp_decoder.h"
+#include "runtime/core/pictures/jpeg_decoder.h"
+#include "runtime/core/pictures/pcx_decoder.h"
+#include "runtime/core/pictures/picture_limits.h"
+#include "runtime/core/pictures/qt_image_formats.h"
 
 namespace rt::pictures {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 
 #include <cfenv>
 #include <csignal>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMetaObject>
 #include <windows.h>
 
@@ -80,21 +79,6 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
     sessionEnd = std::move(onEnd);
     for (const int signal : {SIGTERM, SIGINT, SIGBREAK})
         std::signal(signal, onSessionEndSignal);
-}
-
-// The offscreen platform reads the fonts of a folder, not the system's, so there the faces need
-// mapping as on Linux (the tests under wine give it Debian's fonts).
-bool mapsFontFaces() {
-    return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
-
-// Qt asks Windows for its fonts; there is no configuration to read ahead.
-void startFontConfigurationWarmUp() {}
-
-// Qt draws with GDI, which hints fully, unless a display is scaled or another hinting is asked
-// for: then with DirectWrite.
-QFont::HintingPreference unscaledHinting(const QString&, int) {
-    return QFont::PreferFullHinting;
 }
 
 } // namespace rt::platform

@@ -1,4 +1,4 @@
-#include "runtime/core/jpeg_decoder.h"
+#include "runtime/core/pictures/jpeg_decoder.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
-#include "runtime/core/picture_limits.h"
+#include "runtime/core/pictures/picture_limits.h"
 
 namespace rt::pictures {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/core/bmp_decoder.h"
+#include "runtime/core/pictures/bmp_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/core/bytes.h"
-#include "runtime/core/picture_limits.h"
+#include "runtime/core/pictures/picture_limits.h"
 
 namespace rt::pictures {
 namespace {

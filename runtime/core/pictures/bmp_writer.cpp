@@ -1,4 +1,4 @@
-#include "runtime/core/bmp_writer.h"
+#include "runtime/core/pictures/bmp_writer.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,7 @@
 #define TESSIVO_BMP_SSSE3 1
 #endif
 
-namespace rt::bmp {
+namespace rt::pictures {
 
 namespace {
 
@@ -42,10 +42,10 @@ private:
 void writeHeaders(char* out, std::uint32_t width, std::uint32_t height, std::uint32_t imageSize) {
     LittleEndianWriter header(out);
     header.u16(0x4D42); // "BM"
-    header.u32(static_cast<std::uint32_t>(kHeadersSize) + imageSize);
-    header.u16(0);                                        // reserved
-    header.u16(0);                                        // reserved
-    header.u32(static_cast<std::uint32_t>(kHeadersSize)); // offset of the pixel rows
+    header.u32(static_cast<std::uint32_t>(kBmpHeadersSize) + imageSize);
+    header.u16(0);                                           // reserved
+    header.u16(0);                                           // reserved
+    header.u32(static_cast<std::uint32_t>(kBmpHeadersSize)); // offset of the pixel rows
     header.u32(kInfoHeaderSize);
     header.u32(width);
     header.u32(height); // positive: bottom row first
@@ -122,36 +122,36 @@ void storeRgb888Row(const std::uint8_t* source, int width, std::uint8_t* out) {
 
 } // namespace
 
-std::int64_t rowLength(std::int64_t width) {
+std::int64_t bmpRowLength(std::int64_t width) {
     return (24 * width + 31) / 32 * 4;
 }
 
-std::optional<std::int64_t> fileSize(std::int64_t width, std::int64_t height) {
+std::optional<std::int64_t> bmpFileSize(std::int64_t width, std::int64_t height) {
     // Sides this large already overflow the 32-bit size field; checking them first keeps the
     // multiplication far from the 64-bit range.
-    if (width < 0 || height < 0 || width > kMaxFileSize || height > kMaxFileSize)
+    if (width < 0 || height < 0 || width > kMaxBmpFileSize || height > kMaxBmpFileSize)
         return std::nullopt;
-    const std::int64_t imageSize = rowLength(width) * height;
-    if (imageSize > kMaxFileSize - kHeadersSize)
+    const std::int64_t imageSize = bmpRowLength(width) * height;
+    if (imageSize > kMaxBmpFileSize - kBmpHeadersSize)
         return std::nullopt;
-    return kHeadersSize + imageSize;
+    return kBmpHeadersSize + imageSize;
 }
 
-std::optional<Bytes> headers(std::int64_t width, std::int64_t height) {
-    const auto total = fileSize(width, height);
+std::optional<Bytes> bmpHeaders(std::int64_t width, std::int64_t height) {
+    const auto total = bmpFileSize(width, height);
     if (!total)
         return std::nullopt;
-    Bytes bytes(kHeadersSize, Qt::Uninitialized);
+    Bytes bytes(kBmpHeadersSize, Qt::Uninitialized);
     writeHeaders(bytes.data(), static_cast<std::uint32_t>(width),
                  static_cast<std::uint32_t>(height),
-                 static_cast<std::uint32_t>(*total - kHeadersSize));
+                 static_cast<std::uint32_t>(*total - kBmpHeadersSize));
     return bytes;
 }
 
-Status storeRows(const QImage& picture, std::uint8_t* out) {
+Status storeBmpRows(const QImage& picture, std::uint8_t* out) {
     const int width = std::max(picture.width(), 0);
     const int height = std::max(picture.height(), 0);
-    const auto stride = static_cast<std::size_t>(rowLength(width));
+    const auto stride = static_cast<std::size_t>(bmpRowLength(width));
     const std::size_t pixelBytes = std::size_t{3} * static_cast<std::size_t>(width);
     // Row y of the picture is row height - 1 - y of the file.
     auto fileRow = [&](int y) {
@@ -188,10 +188,10 @@ Status storeRows(const QImage& picture, std::uint8_t* out) {
     return success();
 }
 
-Result<Bytes> encode(const QImage& picture) {
+Result<Bytes> encodeBmp(const QImage& picture) {
     const int width = std::max(picture.width(), 0);
     const int height = std::max(picture.height(), 0);
-    const auto total = fileSize(width, height);
+    const auto total = bmpFileSize(width, height);
     if (!total || *total > std::int64_t{std::numeric_limits<qsizetype>::max()})
         return Error::TooLarge;
     Bytes bytes;
@@ -202,12 +202,12 @@ Result<Bytes> encode(const QImage& picture) {
     }
     writeHeaders(bytes.data(), static_cast<std::uint32_t>(width),
                  static_cast<std::uint32_t>(height),
-                 static_cast<std::uint32_t>(*total - kHeadersSize));
+                 static_cast<std::uint32_t>(*total - kBmpHeadersSize));
     const Status stored =
-        storeRows(picture, reinterpret_cast<std::uint8_t*>(bytes.data() + kHeadersSize));
+        storeBmpRows(picture, reinterpret_cast<std::uint8_t*>(bytes.data() + kBmpHeadersSize));
     if (!stored)
         return stored.error();
     return bytes;
 }
 
-} // namespace rt::bmp
+} // namespace rt::pictures

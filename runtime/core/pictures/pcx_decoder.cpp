@@ -1,11 +1,11 @@
-#include "runtime/core/pcx_decoder.h"
+#include "runtime/core/pictures/pcx_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "runtime/core/bytes.h"
-#include "runtime/core/picture_limits.h"
+#include "runtime/core/pictures/picture_limits.h"
 
 namespace rt::pictures {
 namespace {

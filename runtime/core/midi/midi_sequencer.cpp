@@ -1,4 +1,4 @@
-#include "runtime/core/midi_sequencer.h"
+#include "runtime/core/midi/midi_sequencer.h"
 
 #include <utility>
 

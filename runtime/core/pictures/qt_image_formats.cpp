@@ -1,4 +1,4 @@
-#include "runtime/core/qt_image_formats.h"
+#include "runtime/core/pictures/qt_image_formats.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <QImageReader>
 
 #include "runtime/core/bytes.h"
-#include "runtime/core/picture_limits.h"
+#include "runtime/core/pictures/picture_limits.h"
 
 namespace rt::pictures {
 namespace {

@@ -1,11 +1,11 @@
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 
 namespace rt::files {
 

@@ -1,4 +1,4 @@
-#include "runtime/core/wave_reader.h"
+#include "runtime/core/wave/wave_reader.h"
 
 #include <algorithm>
 #include <cmath>

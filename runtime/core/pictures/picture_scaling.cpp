@@ -1,4 +1,4 @@
-#include "runtime/core/picture_scaling.h"
+#include "runtime/core/pictures/picture_scaling.h"
 
 #include <cstdint>
 #include <vector>
