@@ -860,7 +860,7 @@ void TestPictures::sizeQueries() {
     }
     QCOMPARE(pictureHeight(textOf(path)), size.height());
     QCOMPARE(pictureWidth(textOf(path)), size.width());
-    QCOMPARE(bool(decode(rt::files::readWhole(textOf(path)))), decodes);
+    QCOMPARE(bool(decode(rt::files::readWhole(textOf(path)).value())), decodes);
 }
 
 void TestPictures::threeReadsOfOneOpenCostOneDecode() {
@@ -870,7 +870,7 @@ void TestPictures::threeReadsOfOneOpenCostOneDecode() {
     const CacheCounts before = cacheCounts();
     QCOMPARE(pictureHeight(textOf(path)), 48);
     QCOMPARE(pictureWidth(textOf(path)), 64);
-    const Result<Picture> canvas = decode(rt::files::readWhole(textOf(path)));
+    const Result<Picture> canvas = decode(rt::files::readWhole(textOf(path)).value());
     QVERIFY(canvas);
     const CacheCounts after = cacheCounts();
     QCOMPARE(after.decodes - before.decodes, 1);
@@ -882,12 +882,12 @@ void TestPictures::changedFileIsDecodedAgain() {
     const QImage first = solid(10, 10, 0xFF102030);
     const CacheCounts before = cacheCounts();
     QVERIFY(rt::files::writeWhole(textOf(path), fixtures::bmpByQt(first)));
-    QCOMPARE(decode(rt::files::readWhole(textOf(path))).value()->pixel(0, 0), 0xFF102030u);
+    QCOMPARE(decode(rt::files::readWhole(textOf(path)).value()).value()->pixel(0, 0), 0xFF102030u);
     // Same size, one pixel different: only the content tells them apart.
     QImage second = first;
     second.setPixel(0, 0, 0xFF405060);
     QVERIFY(rt::files::writeWhole(textOf(path), fixtures::bmpByQt(second)));
-    QCOMPARE(decode(rt::files::readWhole(textOf(path))).value()->pixel(0, 0), 0xFF405060u);
+    QCOMPARE(decode(rt::files::readWhole(textOf(path)).value()).value()->pixel(0, 0), 0xFF405060u);
     QCOMPARE(cacheCounts().decodes - before.decodes, 2);
 }
 
