@@ -113,27 +113,27 @@ QList<QRgb> headerPalette(const Header& h, int colours) {
     return table;
 }
 
-Error refuse(Error error, const char* why) {
+Error refusePcx(Error error, const char* why) {
     return pictures::refuse("PCX", error, why);
 }
 
 // The header's claims checked against the limits and the layouts we read.
 Status checkHeader(const Header& h) {
     if (h.manufacturer != 0x0A || h.encoding != 1)
-        return refuse(Error::Unrecognised, "no ZSoft run-length signature");
+        return refusePcx(Error::Unrecognised, "no ZSoft run-length signature");
     if (h.xMax < h.xMin || h.yMax < h.yMin)
-        return refuse(Error::Corrupt, "window ending before it starts");
+        return refusePcx(Error::Corrupt, "window ending before it starts");
     const std::int64_t width = std::int64_t{h.xMax} - h.xMin + 1;
     const std::int64_t height = std::int64_t{h.yMax} - h.yMin + 1;
     if (!withinLimits(width, height))
-        return refuse(Error::TooLarge, "size outside the limits");
+        return refusePcx(Error::TooLarge, "size outside the limits");
     const bool bytesPerPixel8 =
         h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4);
     const bool bitPlanes = h.bitsPerPixel == 1 && h.planes >= 1 && h.planes <= 4;
     if (!bytesPerPixel8 && !bitPlanes)
-        return refuse(Error::Unsupported, "bits and planes of no layout we read");
+        return refusePcx(Error::Unsupported, "bits and planes of no layout we read");
     if (h.bytesPerLine < (width * h.bitsPerPixel + 7) / 8)
-        return refuse(Error::Corrupt, "fewer bytes a line than the width needs");
+        return refusePcx(Error::Corrupt, "fewer bytes a line than the width needs");
     return success();
 }
 
@@ -180,7 +180,7 @@ using LineReader = void (*)(const Line&, const std::array<QRgb, 256>&);
 Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
     const std::optional<Header> header = readHeader(bytes);
     if (!header)
-        return refuse(Error::Truncated, "header cut");
+        return refusePcx(Error::Truncated, "header cut");
     const Header& h = *header;
     if (const Status checked = checkHeader(h); !checked)
         return checked.error();
@@ -213,7 +213,7 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
     const std::int64_t lineBytes = std::int64_t{h.bytesPerLine} * h.planes;
     // Two bytes of data give at most kLongestRun bytes of lines: a file below that is cut.
     if (std::int64_t(data.size()) * kLongestRun < lineBytes * height * 2)
-        return refuse(Error::TooLarge, "fewer bytes than any runs could fill the lines from");
+        return refusePcx(Error::TooLarge, "fewer bytes than any runs could fill the lines from");
 
     // Indexed pictures become RGB32 too: the canvas then paints every format alike.
     Result<QImage> picture = allocatePicture(width, height, QImage::Format_RGB32);
