@@ -432,4 +432,4 @@ void TestBmpDecoder::refuses_data() {
 }
 
 QTEST_GUILESS_MAIN(TestBmpDecoder)
-#include "test_bmp_decoder.moc"
+#include "test_picture_bmp.moc"

@@ -158,4 +158,4 @@ void TestJpegDecoder::truncatedJpegShowsWhatDecodes() {
 }
 
 QTEST_GUILESS_MAIN(TestJpegDecoder)
-#include "test_jpeg_decoder.moc"
+#include "test_picture_jpeg.moc"

@@ -112,4 +112,4 @@ void TestGifIconFormats::iconImageOfADepthWithoutStrideIsPassedOver() {
 }
 
 QTEST_GUILESS_MAIN(TestGifIconFormats)
-#include "test_gif_icon_formats.moc"
+#include "test_picture_gif_icon.moc"

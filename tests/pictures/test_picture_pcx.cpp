@@ -74,4 +74,4 @@ void TestPcxDecoder::refuses_data() {
 }
 
 QTEST_GUILESS_MAIN(TestPcxDecoder)
-#include "test_pcx_decoder.moc"
+#include "test_picture_pcx.moc"
