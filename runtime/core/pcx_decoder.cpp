@@ -11,7 +11,7 @@ namespace rt::pictures {
 namespace {
 
 constexpr std::size_t kHeaderSize = 128;
-constexpr std::size_t kPaletteSize = 256 * 3;
+constexpr std::size_t kPaletteSize = std::size_t{256} * 3;
 constexpr std::uint8_t kPaletteMarker = 0x0C;
 // A two-byte run gives at most 63 bytes.
 constexpr std::int64_t kLongestRun = 63;
@@ -107,8 +107,8 @@ QList<QRgb> headerPalette(const Header& h, int colours) {
         if (empty)
             table.append(kEgaColours[std::size_t(i)]);
         else
-            table.append(qRgb(h.colourMap[std::size_t(3 * i)], h.colourMap[std::size_t(3 * i + 1)],
-                              h.colourMap[std::size_t(3 * i + 2)]));
+            table.append(qRgb(h.colourMap[3 * std::size_t(i)], h.colourMap[3 * std::size_t(i) + 1],
+                              h.colourMap[3 * std::size_t(i) + 2]));
     }
     return table;
 }
