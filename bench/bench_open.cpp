@@ -42,7 +42,7 @@ constexpr double kPaintedGoal = 1.5;
 
 // The baseline: the file read whole and decoded by libjpeg into one RGB32 buffer, nothing else.
 std::size_t bareDecode(const std::string& path) {
-    const rt::Bytes bytes = rt::files::readWhole(rt::Text::fromUtf8(path));
+    const rt::Bytes bytes = rt::files::readWhole(rt::Text::fromUtf8(path)).valueOr({});
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);

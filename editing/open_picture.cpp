@@ -56,7 +56,8 @@ void openChosenPicture(ui::MainWindow& window) {
         rt::Bytes bytes;
         {
             const rt::Text path = window.通用对话框1->fileName();
-            bytes = rt::files::readWhole(path);
+            // A file that cannot be read shows no picture, as an empty one does.
+            bytes = rt::files::readWhole(path).valueOr({});
         }
         window.画板1->setBackgroundPicture(bytes);
     }

@@ -31,7 +31,8 @@ void musicFileToggle() {
 
 void musicStart(rt::sound::BackgroundMusic& windowMusic) {
     musicFileToggle();
-    const rt::Bytes bytes = rt::files::readWhole(backgroundMusicPath());
+    // No file, or none that can be read, plays nothing.
+    const rt::Bytes bytes = rt::files::readWhole(backgroundMusicPath()).valueOr({});
     windowMusic.setMusic(bytes);
     windowMusic.setPlayCount(rt::sound::PlayCount::RepeatEndlessly);
 }

@@ -74,7 +74,7 @@ void paintCanvasArea(const Canvas& canvas, QImage& target, const QRect& area) {
 
 Result<CanvasSnapshot> CanvasSnapshot::take(const Canvas& canvas, int width, int height) {
     if (width < 0 || height < 0)
-        return Error::Corrupt;
+        return Error::InvalidArgument;
     const QSize size(width == 0 ? canvas.width() : width, height == 0 ? canvas.height() : height);
     if (!pictures::bmpFileSize(size.width(), size.height()))
         return Error::TooLarge;

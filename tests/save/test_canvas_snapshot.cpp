@@ -195,7 +195,8 @@ void TestCanvasSnapshot::refusals_data() {
     QTest::addColumn<QSize>("canvasSize");
     QTest::addColumn<QSize>("requested");
     QTest::addColumn<rt::Error>("error");
-    QTest::newRow("negative width") << QSize() << QSize(-1, 10) << rt::Error::Corrupt;
+    QTest::newRow("negative width") << QSize() << QSize(-1, 10) << rt::Error::InvalidArgument;
+    QTest::newRow("negative height") << QSize() << QSize(10, -1) << rt::Error::InvalidArgument;
     QTest::newRow("file past 4 GiB") << QSize() << QSize(40000, 40000) << rt::Error::TooLarge;
     QTest::newRow("nothing to scale") << QSize(0, 0) << QSize(10, 10) << rt::Error::Empty;
 }

@@ -55,26 +55,31 @@ bool removeFile(const Text& path) {
     return QFile::remove(info.filePath());
 }
 
-Bytes readWhole(const Text& path, std::int64_t maxBytes) {
+Result<Bytes> readWhole(const Text& path, std::int64_t maxBytes) {
     if (path.empty())
-        return {};
+        return Error::NotFound;
+    const QFileInfo info(toNativePath(path));
+    if (!info.exists())
+        return Error::NotFound;
     // Only a regular file (or a link to one) is read: opening a FIFO waits for a writer, and a
     // device may never end.
-    if (!QFileInfo(toNativePath(path)).isFile())
-        return {};
+    if (!info.isFile())
+        return Error::Unreadable;
     QFile file(toNativePath(path));
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return Error::Unreadable;
     const qint64 size = file.size();
     if (size > maxBytes)
-        return {};
+        return Error::TooLarge;
     Bytes bytes;
     if (!file.isSequential() && size > 0) {
         bytes.resize(size);
         qint64 done = 0;
         while (done < size) {
             const qint64 n = file.read(bytes.data() + done, size - done);
-            if (n <= 0)
+            if (n < 0)
+                return Error::Unreadable;
+            if (n == 0)
                 break;
             done += n;
         }
@@ -85,10 +90,12 @@ Bytes readWhole(const Text& path, std::int64_t maxBytes) {
     char buffer[65536];
     for (;;) {
         const qint64 n = file.read(buffer, sizeof buffer);
-        if (n <= 0)
+        if (n < 0)
+            return Error::Unreadable;
+        if (n == 0)
             break;
         if (bytes.size() + n > maxBytes)
-            return {};
+            return Error::TooLarge;
         bytes.append(buffer, n);
     }
     return bytes;

@@ -27,8 +27,9 @@ Text inProgramDirectory(const Text& name);
 bool exists(const Text& path);
 // Deletes a file (never a directory, never a read-only file); true when it was deleted.
 bool removeFile(const Text& path);
-// The whole content; empty when missing, unreadable, empty or over the limit.
-Bytes readWhole(const Text& path, std::int64_t maxBytes = kMaxReadBytes);
+// The whole content, empty for an empty file. Fails with NotFound for an empty path or no such
+// file, Unreadable for what is no regular file or cannot be read, TooLarge over the limit.
+Result<Bytes> readWhole(const Text& path, std::int64_t maxBytes = kMaxReadBytes);
 // Creates or truncates the file and writes the bytes; true when all were written.
 bool writeWhole(const Text& path, const Bytes& bytes);
 

@@ -40,10 +40,8 @@ constexpr std::uint32_t kRunLength4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
-constexpr int kWidestChannel = 16;
-// Jumps let a few bytes skip any number of pixels, so no exact bound exists; this one refuses
-// only headers that claim far more than any real file packs into its bytes.
-constexpr std::int64_t kMostPixelsPerRunLengthByte = 65536;
+// Channels up to this wide scale through a table of their values; wider ones compute each.
+constexpr int kWidestTabledChannel = 16;
 
 enum class Kind { Core, Os2, Windows };
 
@@ -61,8 +59,7 @@ struct Header {
 };
 
 Error refuse(Error error, const char* why) {
-    qCDebug(lcPictures, "BMP: %s", why);
-    return error;
+    return pictures::refuse("BMP", error, why);
 }
 
 std::uint32_t field32(std::span<const std::uint8_t> fields, std::size_t at) {
@@ -98,9 +95,9 @@ Result<Header> readHeader(std::span<const std::uint8_t> bytes) {
     const auto pixelOffset = in.u32le();
     const auto headerSize = in.u32le();
     if (!in.ok())
-        return Error::Truncated;
+        return refuse(Error::Truncated, "file header cut");
     if (b != 'B' || m != 'M')
-        return Error::Unrecognised;
+        return refuse(Error::Unrecognised, "no BM signature");
     const std::optional<Kind> kind = kindOf(*headerSize);
     if (!kind)
         return refuse(Error::Corrupt, "unknown header size");
@@ -110,7 +107,7 @@ Result<Header> readHeader(std::span<const std::uint8_t> bytes) {
     in.seek(kFileHeaderSize);
     const auto declared = in.take(*headerSize);
     if (!in.ok())
-        return Error::Truncated;
+        return refuse(Error::Truncated, "info header cut");
     std::copy(declared->begin(), declared->end(), fields.begin());
 
     Header h;
@@ -133,7 +130,7 @@ Result<Header> readHeader(std::span<const std::uint8_t> bytes) {
         if (masksEnd > *headerSize) {
             const auto behind = in.take(masksEnd - *headerSize);
             if (!in.ok())
-                return Error::Truncated;
+                return refuse(Error::Truncated, "bit-field masks cut");
             std::copy(behind->begin(), behind->end(), fields.begin() + *headerSize);
         }
         for (std::size_t i = 0; i < 4; ++i)
@@ -149,12 +146,21 @@ Result<Header> readHeader(std::span<const std::uint8_t> bytes) {
 struct Channel {
     std::uint32_t mask = 0;
     int shift = 0;
-    std::vector<std::uint8_t> levels{0}; // 0..255 for each value of the channel
-    std::uint8_t operator()(std::uint32_t pixel) const { return levels[(pixel & mask) >> shift]; }
+    std::uint64_t largest = 0;           // the channel's largest value, 2^n − 1
+    std::vector<std::uint8_t> levels{0}; // 0..255 for each value, for channels of up to 16 bits
+    std::uint8_t operator()(std::uint32_t pixel) const {
+        const std::uint32_t value = (pixel & mask) >> shift;
+        if (value < levels.size())
+            return levels[value];
+        return scaled(value);
+    }
+    // round(value × 255 / largest), exact for every width up to 32 bits.
+    std::uint8_t scaled(std::uint64_t value) const {
+        return std::uint8_t((value * 255 * 2 + largest) / (2 * largest));
+    }
 };
 
-// A mask is one run of bits within the pixel, no wider than kWidestChannel; its values are
-// scaled to 0..255 by rounding value × 255 / (2^n − 1).
+// A mask is one run of bits within the pixel, of any width up to 32.
 Result<Channel> channelOf(std::uint32_t mask) {
     Channel channel;
     channel.mask = mask;
@@ -162,18 +168,18 @@ Result<Channel> channelOf(std::uint32_t mask) {
         return channel;
     while (((mask >> channel.shift) & 1) == 0)
         ++channel.shift;
-    const std::uint32_t run = mask >> channel.shift;
+    const std::uint64_t run = mask >> channel.shift;
     if ((run & (run + 1)) != 0)
         return refuse(Error::Corrupt, "bit-field mask of more than one run of bits");
     int width = 0;
     while (width < 32 && ((run >> width) & 1) != 0)
         ++width;
-    if (width > kWidestChannel)
-        return refuse(Error::Unsupported, "bit-field channel wider than 16 bits");
-    const std::uint32_t largest = (std::uint32_t{1} << width) - 1;
-    channel.levels.resize(std::size_t{largest} + 1);
-    for (std::uint32_t value = 0; value <= largest; ++value)
-        channel.levels[value] = std::uint8_t((value * 255 * 2 + largest) / (2 * largest));
+    channel.largest = (std::uint64_t{1} << width) - 1;
+    if (width > kWidestTabledChannel)
+        return channel;
+    channel.levels.resize(std::size_t(channel.largest) + 1);
+    for (std::uint64_t value = 0; value <= channel.largest; ++value)
+        channel.levels[std::size_t(value)] = channel.scaled(value);
     return channel;
 }
 
@@ -231,43 +237,74 @@ std::array<QRgb, 256> paletteOf(const Header& h, std::span<const std::uint8_t> b
     return palette;
 }
 
-void readRow(const Header& h, const std::uint8_t* row, QRgb* out,
-             const std::array<QRgb, 256>& palette, const Channels& channels) {
-    const std::int64_t width = h.width;
+// How one stored row becomes pixels: one reader for each depth.
+struct Row {
+    const std::uint8_t* bytes;
+    QRgb* out;
+    std::int64_t width;
+};
+struct Colours {
+    std::array<QRgb, 256> palette;
+    Channels channels;
+};
+using RowReader = void (*)(const Row&, const Colours&);
+
+// 1, 2 or 4 bits an index, the leftmost pixel in the high bits of a byte.
+template <int Bits> void readPackedIndices(const Row& row, const Colours& colours) {
+    constexpr unsigned indexMask = (1u << Bits) - 1;
+    std::int64_t x = 0;
+    for (const std::uint8_t* byte = row.bytes; x < row.width; ++byte)
+        for (int shift = 8 - Bits; shift >= 0 && x < row.width; shift -= Bits)
+            row.out[x++] = colours.palette[(*byte >> shift) & indexMask];
+}
+
+void readIndices8(const Row& row, const Colours& colours) {
+    for (std::int64_t x = 0; x < row.width; ++x)
+        row.out[x] = colours.palette[row.bytes[x]];
+}
+
+void readFields16(const Row& row, const Colours& colours) {
+    const std::uint8_t* in = row.bytes;
+    for (std::int64_t x = 0; x < row.width; ++x, in += 2)
+        row.out[x] = colours.channels(std::uint32_t(in[0] | (in[1] << 8)));
+}
+
+void readBgr24(const Row& row, const Colours&) {
+    const std::uint8_t* in = row.bytes;
+    for (std::int64_t x = 0; x < row.width; ++x, in += 3)
+        row.out[x] = qRgb(in[2], in[1], in[0]);
+}
+
+// Without bit fields the fourth byte is unused, never alpha.
+void readBgrx32(const Row& row, const Colours&) {
+    const std::uint8_t* in = row.bytes;
+    for (std::int64_t x = 0; x < row.width; ++x, in += 4)
+        row.out[x] = qRgb(in[2], in[1], in[0]);
+}
+
+void readFields32(const Row& row, const Colours& colours) {
+    const std::uint8_t* in = row.bytes;
+    for (std::int64_t x = 0; x < row.width; ++x, in += 4)
+        row.out[x] = colours.channels(std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8) |
+                                      (std::uint32_t(in[2]) << 16) | (std::uint32_t(in[3]) << 24));
+}
+
+RowReader rowReaderOf(const Header& h) {
     switch (h.bits) {
     case 1:
+        return readPackedIndices<1>;
     case 2:
-    case 4: {
-        const unsigned indexMask = (1u << h.bits) - 1;
-        std::int64_t x = 0;
-        for (const std::uint8_t* byte = row; x < width; ++byte)
-            for (int shift = 8 - h.bits; shift >= 0 && x < width; shift -= h.bits)
-                out[x++] = palette[(*byte >> shift) & indexMask];
-        break;
-    }
+        return readPackedIndices<2>;
+    case 4:
+        return readPackedIndices<4>;
     case 8:
-        for (std::int64_t x = 0; x < width; ++x)
-            out[x] = palette[row[x]];
-        break;
+        return readIndices8;
     case 16:
-        for (std::int64_t x = 0; x < width; ++x)
-            out[x] = channels(std::uint32_t(row[2 * x] | (row[2 * x + 1] << 8)));
-        break;
+        return readFields16;
     case 24:
-        for (std::int64_t x = 0; x < width; ++x)
-            out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-        break;
+        return readBgr24;
     default:
-        if (!bitFields(h)) {
-            for (std::int64_t x = 0; x < width; ++x)
-                out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-            break;
-        }
-        for (std::int64_t x = 0; x < width; ++x)
-            out[x] = channels(std::uint32_t(row[4 * x] | (row[4 * x + 1] << 8)) |
-                              (std::uint32_t(row[4 * x + 2]) << 16) |
-                              (std::uint32_t(row[4 * x + 3]) << 24));
-        break;
+        return bitFields(h) ? readFields32 : readBgrx32;
     }
 }
 
@@ -277,14 +314,16 @@ Result<QImage> readUncompressed(const Header& h, std::span<const std::uint8_t> b
     // The last row may go without its padding.
     if (stride * (h.height - 1) + rowBytes > std::int64_t(bytes.size() - h.pixelOffset))
         return refuse(Error::TooLarge, "fewer pixel bytes than the picture needs");
-    Result<Channels> channels = Channels{};
-    if (h.bits == 16 || h.bits == 32)
-        channels = channelsOf(h);
-    if (!channels)
-        return channels.error();
-    const std::array<QRgb, 256> palette = paletteOf(h, bytes);
+    Colours colours{paletteOf(h, bytes), {}};
+    if (h.bits == 16 || bitFields(h)) {
+        Result<Channels> channels = channelsOf(h);
+        if (!channels)
+            return channels.error();
+        colours.channels = std::move(channels).value();
+    }
+    const RowReader readRow = rowReaderOf(h);
 
-    const bool alpha = channels.value().hasAlpha();
+    const bool alpha = colours.channels.hasAlpha();
     Result<QImage> picture = allocatePicture(
         h.width, h.height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (!picture)
@@ -292,18 +331,23 @@ Result<QImage> readUncompressed(const Header& h, std::span<const std::uint8_t> b
     QImage& image = picture.value();
     for (std::int64_t row = 0; row < h.height; ++row) {
         const std::int64_t y = h.topDown ? row : h.height - 1 - row;
-        readRow(h, bytes.data() + h.pixelOffset + row * stride,
-                reinterpret_cast<QRgb*>(image.scanLine(int(y))), palette, channels.value());
+        readRow({bytes.data() + h.pixelOffset + row * stride,
+                 reinterpret_cast<QRgb*>(image.scanLine(int(y))), h.width},
+                colours);
     }
     return picture;
 }
 
 // Pixels the data skips with a jump or an early end of line, or never reaches, stay transparent:
-// the canvas's background shows there, as where other readers draw nothing.
+// the canvas's background shows there, as where other readers draw nothing. Jumps let a few bytes
+// stand for any number of pixels, which the pixel limit alone bounds. One reader for RLE8 and one
+// for RLE4, whose runs alternate the two indices of their byte and whose absolute runs pack two
+// indices a byte.
+template <int Bits>
 Result<QImage> readRunLength(const Header& h, std::span<const std::uint8_t> bytes) {
+    static_assert(Bits == 4 || Bits == 8);
+    constexpr bool fourBits = Bits == 4;
     const std::span<const std::uint8_t> data = bytes.subspan(h.pixelOffset);
-    if (h.width * h.height > std::int64_t(data.size()) * kMostPixelsPerRunLengthByte)
-        return refuse(Error::TooLarge, "more pixels than the run-length data could give");
     const std::array<QRgb, 256> palette = paletteOf(h, bytes);
     Result<QImage> picture =
         allocatePicture(h.width, h.height, QImage::Format_ARGB32_Premultiplied);
@@ -312,7 +356,6 @@ Result<QImage> readRunLength(const Header& h, std::span<const std::uint8_t> byte
     QImage& image = picture.value();
     image.fill(Qt::transparent);
 
-    const bool fourBits = h.compression == kRunLength4;
     std::int64_t x = 0, row = 0, written = 0;
     QRgb* line = nullptr;
     std::int64_t lineRow = -1;
@@ -373,38 +416,52 @@ Result<QImage> readRunLength(const Header& h, std::span<const std::uint8_t> byte
     return picture;
 }
 
-Result<QImage> decode(std::span<const std::uint8_t> bytes) {
-    const Result<Header> header = readHeader(bytes);
-    if (!header)
-        return header.error();
-    const Header& h = header.value();
+// What the header says, checked against the limits, the file and the combinations the formats
+// allow, before anything is allocated.
+Status checkHeader(const Header& h, std::size_t fileSize) {
     if (h.bits != 1 && h.bits != 2 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 &&
         h.bits != 32)
         return refuse(Error::Unsupported, "bit count");
     if (!withinLimits(h.width, h.height))
-        return Error::TooLarge;
+        return refuse(Error::TooLarge, "size outside the limits");
     if (h.pixelOffset < h.paletteOffset)
         return refuse(Error::Corrupt, "pixel offset inside the header");
-    if (h.pixelOffset >= bytes.size())
+    if (h.pixelOffset >= fileSize)
         return refuse(Error::Truncated, "pixel offset past the end");
-
     switch (h.compression) {
     case kUncompressed:
-        return readUncompressed(h, bytes);
+        return success();
     case kBitFields:
     case kAlphaBitFields:
         if (h.kind != Kind::Windows)
             return refuse(Error::Unsupported, "OS/2 Huffman or RLE24 compression");
         if (h.bits != 16 && h.bits != 32)
             return refuse(Error::Corrupt, "bit fields of neither 16 nor 32 bits");
-        return readUncompressed(h, bytes);
+        return success();
     case kRunLength8:
     case kRunLength4:
         if (h.bits != (h.compression == kRunLength8 ? 8 : 4))
             return refuse(Error::Corrupt, "run-length data of the wrong bit count");
-        return readRunLength(h, bytes);
+        return success();
     default:
         return refuse(Error::Unsupported, "compression");
+    }
+}
+
+Result<QImage> decode(std::span<const std::uint8_t> bytes) {
+    const Result<Header> header = readHeader(bytes);
+    if (!header)
+        return header.error();
+    const Header& h = header.value();
+    if (const Status checked = checkHeader(h, bytes.size()); !checked)
+        return checked.error();
+    switch (h.compression) {
+    case kRunLength8:
+        return readRunLength<8>(h, bytes);
+    case kRunLength4:
+        return readRunLength<4>(h, bytes);
+    default:
+        return readUncompressed(h, bytes);
     }
 }
 

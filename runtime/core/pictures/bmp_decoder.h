@@ -1,6 +1,6 @@
 #pragma once
 // Windows and OS/2 bitmaps: core (OS/2 1.x), OS/2 2.x and Windows 3 to 5 headers; 1, 2, 4, 8, 16,
-// 24 and 32 bits a pixel; RLE4 and RLE8; bit-field masks of 1 to 16 bits a channel, with alpha
+// 24 and 32 bits a pixel; RLE4 and RLE8; bit-field masks of 1 to 32 bits a channel, with alpha
 // where the header declares a mask for it. Bottom-up and top-down rows.
 #include <cstdint>
 #include <span>

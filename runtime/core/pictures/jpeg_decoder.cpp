@@ -14,20 +14,21 @@
 namespace rt::pictures {
 namespace {
 
-// libjpeg's own allocations beside a coefficient buffer: tables, a few rows of samples.
-constexpr std::int64_t kJpegWorkingMargin = std::int64_t{64} << 20;
-
 struct ErrorManager {
     jpeg_error_mgr base; // first, so libjpeg's pointer to it is a pointer to us
     std::jmp_buf jump;
     Error error;
 };
 
+// libjpeg's own words say why; a request past max_memory_to_use is the budget refusing it.
 [[noreturn]] void leaveOnError(j_common_ptr cinfo) {
     auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
     const int code = manager->base.msg_code;
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
         manager->error = Error::TooLarge;
+    char message[JMSG_LENGTH_MAX];
+    manager->base.format_message(cinfo, message);
+    refuse("JPEG", manager->error, message);
     std::longjmp(manager->jump, 1);
 }
 
@@ -37,7 +38,8 @@ void ignoreMessage(j_common_ptr, int) {}
 void limitScans(j_common_ptr cinfo) {
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (dinfo->input_scan_number > kMaxJpegScans) {
-        reinterpret_cast<ErrorManager*>(cinfo->err)->error = Error::Corrupt;
+        reinterpret_cast<ErrorManager*>(cinfo->err)->error =
+            refuse("JPEG", Error::Corrupt, "more scans than any real file has");
         std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
     }
 }
@@ -60,20 +62,6 @@ struct Session {
     Session& operator=(const Session&) = delete;
 };
 
-// Huffman coding spends at least one bit on every block of the first scan's component; 8 times
-// less than that is still more than any real file, truncated or not, needs. Arithmetic coding
-// can go far lower on flat pictures.
-bool entropyDataCanCover(const jpeg_decompress_struct& cinfo, std::size_t remainingBytes) {
-    std::int64_t fewestBlocks = INT64_MAX;
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        const jpeg_component_info& component = cinfo.comp_info[c];
-        fewestBlocks = std::min(fewestBlocks, std::int64_t{component.width_in_blocks} *
-                                                  std::int64_t{component.height_in_blocks});
-    }
-    const std::int64_t blocksPerByte = cinfo.arith_code ? 8 * 64 * 64 : 8 * 8;
-    return std::int64_t(remainingBytes) * blocksPerByte >= fewestBlocks;
-}
-
 // The only functions that call setjmp: they hold no object with a destructor, so the longjmp
 // out of libjpeg skips nothing.
 bool readHeader(Session& session, std::span<const std::uint8_t> bytes) {
@@ -81,11 +69,13 @@ bool readHeader(Session& session, std::span<const std::uint8_t> bytes) {
         return false;
     jpeg_create_decompress(&session.cinfo);
     // Until the header says what the file needs.
-    session.cinfo.mem->max_memory_to_use = long{kJpegWorkingMargin};
+    session.cinfo.mem->max_memory_to_use = long{kDecodeAllowance};
     session.cinfo.progress = &session.progress;
     jpeg_mem_src(&session.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&session.cinfo, TRUE) != JPEG_HEADER_OK)
+    if (jpeg_read_header(&session.cinfo, TRUE) != JPEG_HEADER_OK) {
+        refuse("JPEG", session.errors.error, "tables but no picture");
         return false;
+    }
     session.multipleScans = jpeg_has_multiple_scans(&session.cinfo);
     return true;
 }
@@ -138,8 +128,10 @@ bool readRows(Session& session, std::uint8_t* bits, std::size_t bytesPerLine, bo
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = bits + std::size_t{cinfo.output_scanline} * bytesPerLine;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+            refuse("JPEG", session.errors.error, "no row where one was due");
             return false;
+        }
         if (cmyk)
             cmykRowToRgb32(row, int(cinfo.output_width), inverted);
     }
@@ -154,23 +146,11 @@ Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
         return session.errors.error;
     jpeg_decompress_struct& cinfo = session.cinfo;
     if (!withinLimits(cinfo.image_width, cinfo.image_height))
-        return Error::TooLarge;
-    const std::size_t headerBytes = bytes.size() - cinfo.src->bytes_in_buffer;
-    const std::size_t dataBytes = bytes.size() - headerBytes;
-    if (!entropyDataCanCover(cinfo, dataBytes)) {
-        qCDebug(lcPictures, "JPEG: too few bytes for a %ux%u frame", cinfo.image_width,
-                cinfo.image_height);
-        return Error::TooLarge;
-    }
-    const std::int64_t coefficients = coefficientBytes(session);
-    if (coefficients > kFreeJpegCoefficientBytes &&
-        coefficients > std::int64_t(dataBytes) * kMostJpegCoefficientBytesPerFileByte) {
-        qCDebug(lcPictures, "JPEG: %zu bytes of data for a coefficient buffer of %lld bytes",
-                dataBytes, static_cast<long long>(coefficients));
-        return Error::TooLarge;
-    }
-    cinfo.mem->max_memory_to_use =
-        static_cast<long>(std::min<std::int64_t>(coefficients + kJpegWorkingMargin, LONG_MAX));
+        return refuse("JPEG", Error::TooLarge, "frame over the pixel limit");
+    // The picture is allocated outside libjpeg; within it, the budget leaves the coefficient
+    // buffer and the allowance.
+    cinfo.mem->max_memory_to_use = static_cast<long>(
+        std::min<std::int64_t>(coefficientBytes(session) + kDecodeAllowance, LONG_MAX));
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     if (cmyk)
@@ -182,7 +162,7 @@ Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
     if (!startDecompress(session))
         return session.errors.error;
     if (cinfo.output_components != 4)
-        return Error::Unsupported;
+        return refuse("JPEG", Error::Unsupported, "colour space without an RGB conversion");
     Result<QImage> picture =
         allocatePicture(cinfo.output_width, cinfo.output_height, QImage::Format_RGB32);
     if (!picture)

@@ -11,7 +11,7 @@ namespace rt::pictures {
 namespace {
 
 constexpr std::size_t kHeaderSize = 128;
-constexpr std::size_t kPaletteSize = 256 * 3;
+constexpr std::size_t kPaletteSize = std::size_t{256} * 3;
 constexpr std::uint8_t kPaletteMarker = 0x0C;
 // A two-byte run gives at most 63 bytes.
 constexpr std::int64_t kLongestRun = 63;
@@ -107,41 +107,92 @@ QList<QRgb> headerPalette(const Header& h, int colours) {
         if (empty)
             table.append(kEgaColours[std::size_t(i)]);
         else
-            table.append(qRgb(h.colourMap[std::size_t(3 * i)], h.colourMap[std::size_t(3 * i + 1)],
-                              h.colourMap[std::size_t(3 * i + 2)]));
+            table.append(qRgb(h.colourMap[3 * std::size_t(i)], h.colourMap[3 * std::size_t(i) + 1],
+                              h.colourMap[3 * std::size_t(i) + 2]));
     }
     return table;
 }
+
+Error refusePcx(Error error, const char* why) {
+    return pictures::refuse("PCX", error, why);
+}
+
+// The header's claims checked against the limits and the layouts we read.
+Status checkHeader(const Header& h) {
+    if (h.manufacturer != 0x0A || h.encoding != 1)
+        return refusePcx(Error::Unrecognised, "no ZSoft run-length signature");
+    if (h.xMax < h.xMin || h.yMax < h.yMin)
+        return refusePcx(Error::Corrupt, "window ending before it starts");
+    const std::int64_t width = std::int64_t{h.xMax} - h.xMin + 1;
+    const std::int64_t height = std::int64_t{h.yMax} - h.yMin + 1;
+    if (!withinLimits(width, height))
+        return refusePcx(Error::TooLarge, "size outside the limits");
+    const bool bytesPerPixel8 =
+        h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4);
+    const bool bitPlanes = h.bitsPerPixel == 1 && h.planes >= 1 && h.planes <= 4;
+    if (!bytesPerPixel8 && !bitPlanes)
+        return refusePcx(Error::Unsupported, "bits and planes of no layout we read");
+    if (h.bytesPerLine < (width * h.bitsPerPixel + 7) / 8)
+        return refusePcx(Error::Corrupt, "fewer bytes a line than the width needs");
+    return success();
+}
+
+// One scanline of every plane, perPlane bytes a plane, into pixels: one reader for each layout.
+struct Line {
+    const std::uint8_t* bytes;
+    std::size_t perPlane;
+    std::size_t planes;
+    QRgb* out;
+    int width;
+};
+
+// One plane of 8-bit indices.
+void readIndices8(const Line& line, const std::array<QRgb, 256>& palette) {
+    for (int x = 0; x < line.width; ++x)
+        line.out[x] = palette[line.bytes[x]];
+}
+
+// Red, green and blue planes of 8 bits; a fourth plane is not shown.
+void readColourPlanes(const Line& line, const std::array<QRgb, 256>&) {
+    const std::uint8_t* red = line.bytes;
+    const std::uint8_t* green = red + line.perPlane;
+    const std::uint8_t* blue = green + line.perPlane;
+    for (int x = 0; x < line.width; ++x)
+        line.out[x] = qRgb(red[x], green[x], blue[x]);
+}
+
+// Up to four planes of bits, each plane one bit of the index.
+void readBitPlanes(const Line& line, const std::array<QRgb, 256>& palette) {
+    for (int x = 0; x < line.width; ++x) {
+        const std::size_t byte = std::size_t(x) / 8;
+        const int shift = 7 - x % 8;
+        std::size_t index = 0;
+        for (std::size_t plane = 0; plane < line.planes; ++plane)
+            index |= std::size_t((line.bytes[plane * line.perPlane + byte] >> shift) & 1) << plane;
+        line.out[x] = palette[index];
+    }
+}
+
+using LineReader = void (*)(const Line&, const std::array<QRgb, 256>&);
 
 } // namespace
 
 Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
     const std::optional<Header> header = readHeader(bytes);
     if (!header)
-        return Error::Truncated;
+        return refusePcx(Error::Truncated, "header cut");
     const Header& h = *header;
-    if (h.manufacturer != 0x0A || h.encoding != 1)
-        return Error::Unrecognised;
-    if (h.xMax < h.xMin || h.yMax < h.yMin)
-        return Error::Corrupt;
+    if (const Status checked = checkHeader(h); !checked)
+        return checked.error();
     const std::int64_t width = std::int64_t{h.xMax} - h.xMin + 1;
     const std::int64_t height = std::int64_t{h.yMax} - h.yMin + 1;
-    if (!withinLimits(width, height))
-        return Error::TooLarge;
-
-    const bool bytesPerPixel8 =
-        h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4);
-    const bool bitPlanes = h.bitsPerPixel == 1 && h.planes >= 1 && h.planes <= 4;
-    if (!bytesPerPixel8 && !bitPlanes)
-        return Error::Unsupported;
-    const std::int64_t neededPerPlane = (width * h.bitsPerPixel + 7) / 8;
-    if (h.bytesPerLine < neededPerPlane)
-        return Error::Corrupt;
 
     std::span<const std::uint8_t> data = bytes.subspan(kHeaderSize);
     // Every index a pixel can hold has an entry, so no lookup can leave the table.
     std::array<QRgb, 256> palette{};
+    LineReader readLine = readBitPlanes;
     if (h.bitsPerPixel == 8 && h.planes == 1) {
+        readLine = readIndices8;
         if (data.size() > kPaletteSize && data[data.size() - kPaletteSize - 1] == kPaletteMarker) {
             const auto colours = data.last(kPaletteSize);
             for (std::size_t i = 0; i < palette.size(); ++i)
@@ -152,15 +203,17 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
             for (std::size_t i = 0; i < palette.size(); ++i)
                 palette[i] = qRgb(int(i), int(i), int(i));
         }
-    } else if (h.bitsPerPixel == 1) {
+    } else if (h.bitsPerPixel == 8) {
+        readLine = readColourPlanes;
+    } else {
         const QList<QRgb> colours = headerPalette(h, 1 << h.planes);
         std::copy(colours.begin(), colours.end(), palette.begin());
     }
 
     const std::int64_t lineBytes = std::int64_t{h.bytesPerLine} * h.planes;
-    // Two bytes of data give at most kLongestRun bytes of lines.
+    // Two bytes of data give at most kLongestRun bytes of lines: a file below that is cut.
     if (std::int64_t(data.size()) * kLongestRun < lineBytes * height * 2)
-        return Error::TooLarge;
+        return refusePcx(Error::TooLarge, "fewer bytes than any runs could fill the lines from");
 
     // Indexed pictures become RGB32 too: the canvas then paints every format alike.
     Result<QImage> picture = allocatePicture(width, height, QImage::Format_RGB32);
@@ -170,28 +223,11 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
 
     RunLengthReader runs(data);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
-    const std::size_t perPlane = h.bytesPerLine;
-    const int w = int(width);
     for (int y = 0; y < image.height(); ++y) {
         runs.fill(line);
-        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (h.bitsPerPixel == 8 && h.planes == 1) {
-            for (int x = 0; x < w; ++x)
-                pixels[x] = palette[line[std::size_t(x)]];
-        } else if (h.bitsPerPixel == 8) {
-            for (int x = 0; x < w; ++x)
-                pixels[x] = qRgb(line[std::size_t(x)], line[perPlane + std::size_t(x)],
-                                 line[2 * perPlane + std::size_t(x)]);
-        } else {
-            for (int x = 0; x < w; ++x) {
-                const std::size_t byte = std::size_t(x) / 8;
-                const int shift = 7 - x % 8;
-                std::size_t index = 0;
-                for (std::size_t plane = 0; plane < h.planes; ++plane)
-                    index |= std::size_t((line[plane * perPlane + byte] >> shift) & 1) << plane;
-                pixels[x] = palette[index];
-            }
-        }
+        readLine({line.data(), h.bytesPerLine, h.planes, reinterpret_cast<QRgb*>(image.scanLine(y)),
+                  int(width)},
+                 palette);
     }
     return picture;
 }

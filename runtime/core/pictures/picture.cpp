@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "runtime/core/files/files.h"
 #include "runtime/core/pictures/bmp_decoder.h"
@@ -64,6 +65,24 @@ bool sameContent(const Bytes& a, const Bytes& b) {
            std::memcmp(a.constData(), b.constData(), std::size_t(a.size())) == 0;
 }
 
+Result<QImage> decodeAs(Format format, std::span<const std::uint8_t> bytes) {
+    switch (format) {
+    case Format::Jpeg:
+        return decodeJpeg(bytes);
+    case Format::Bmp:
+        return decodeBmp(bytes);
+    case Format::Ico:
+        return decodeIcon(bytes, IconKind::Icon);
+    case Format::Cur:
+        return decodeIcon(bytes, IconKind::Cursor);
+    case Format::Gif:
+        return decodeGif(bytes);
+    case Format::Pcx:
+        return decodePcx(bytes);
+    }
+    return Error::Unrecognised;
+}
+
 } // namespace
 
 std::optional<Format> recognise(std::span<const std::uint8_t> bytes) {
@@ -95,33 +114,21 @@ Result<Picture> decodeFresh(std::span<const std::uint8_t> bytes) {
         return Error::Unrecognised;
     }
     ++decodesRun;
-    Result<QImage> image = Error::Unrecognised;
-    switch (*format) {
-    case Format::Jpeg:
-        image = decodeJpeg(bytes);
-        break;
-    case Format::Bmp:
-        image = decodeBmp(bytes);
-        break;
-    case Format::Ico:
-        image = decodeIcon(bytes, IconKind::Icon);
-        break;
-    case Format::Cur:
-        image = decodeIcon(bytes, IconKind::Cursor);
-        break;
-    case Format::Gif:
-        image = decodeGif(bytes);
-        break;
-    case Format::Pcx:
-        image = decodePcx(bytes);
-        break;
+    // The decoders' few containers and the shared picture may meet a failed allocation: it
+    // becomes a result here, so that no decode, on any thread, throws.
+    try {
+        Result<QImage> image = decodeAs(*format, bytes);
+        if (!image) {
+            qCWarning(lcPictures, "%s picture of %zu bytes not shown: %s", nameOf(*format),
+                      bytes.size(), toString(image.error()));
+            return image.error();
+        }
+        return Picture(std::make_shared<const QImage>(std::move(image).value()));
+    } catch (const std::bad_alloc&) {
+        qCWarning(lcPictures, "%s picture of %zu bytes not shown: out of memory", nameOf(*format),
+                  bytes.size());
+        return Error::OutOfMemory;
     }
-    if (!image) {
-        qCWarning(lcPictures, "%s picture of %zu bytes not shown: %s", nameOf(*format),
-                  bytes.size(), toString(image.error()));
-        return image.error();
-    }
-    return Picture(std::make_shared<const QImage>(std::move(image).value()));
 }
 
 Result<Picture> decode(const Bytes& bytes) {
@@ -146,7 +153,10 @@ Result<Picture> decode(const Bytes& bytes) {
 }
 
 Result<QSize> querySize(const Text& path) {
-    const Bytes bytes = files::readWhole(path);
+    const Result<Bytes> read = files::readWhole(path);
+    if (!read)
+        return read.error();
+    const Bytes& bytes = read.value();
     if (bytes.isEmpty())
         return Error::Empty;
     // Our BMP decoder is the bitmap loader the size queries would try next, and it has already

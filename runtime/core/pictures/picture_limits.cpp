@@ -13,6 +13,11 @@ bool withinLimits(std::int64_t width, std::int64_t height) {
            width * height <= kMaxPixels;
 }
 
+Error refuse(const char* format, Error error, const char* why) {
+    qCDebug(lcPictures, "%s: %s", format, why);
+    return error;
+}
+
 void setQtReaderLimit() {
     QImageReader::setAllocationLimit(kQtAllocationLimitMegabytes);
 }

@@ -18,19 +18,17 @@ inline constexpr std::int64_t kMaxPixels = TESSIVO_FUZZ_MAX_PIXELS;
 // Larger than today's largest phone photos (200 megapixels).
 inline constexpr std::int64_t kMaxPixels = 250'000'000;
 #endif
+// What a file claims is refused only by the pixel limit above and by the memory budget: a decode
+// may hold the picture, what its format needs beside it (libjpeg's coefficient buffer for a JPEG
+// of several scans, Qt's image before converting an icon), and this allowance for tables and rows.
+// No format guesses how densely its data may be packed: a few bytes may rightly stand for a large
+// flat picture. Only a bound of the format itself (uncompressed rows, 63 bytes a PCX run, 4096
+// pixels an LZW code, deflate's 1032 to 1) refuses a file as holding less than its picture.
+inline constexpr std::int64_t kDecodeAllowance = std::int64_t{64} << 20;
 // Qt's icon readers may give an image in another format first (8 bytes a pixel for a 16-bit PNG),
-// and converting it holds both: icon images stay small enough for that to be at most 64 MB. The
-// format's own largest image is 256 × 256.
-inline constexpr std::int64_t kMaxIconPixels = (std::int64_t{64} << 20) / 8;
-// A JPEG of more than one scan (progressive, or one scan a component) needs libjpeg's whole
-// coefficient buffer, 64 16-bit values for each 8 × 8 block of each component, before it reads any
-// data: up to 8 bytes a pixel beside the picture's 4. Every picture within the pixel limit may
-// have it; only a file too small to fill it is refused. Huffman coding spends at least one bit on
-// each block, so a whole file holds a byte for at most 1024 bytes of buffer; eight times that
-// still takes any real file, truncated or not. Below kFreeJpegCoefficientBytes the file's size
-// does not matter.
-inline constexpr std::int64_t kMostJpegCoefficientBytesPerFileByte = 8 * 1024;
-inline constexpr std::int64_t kFreeJpegCoefficientBytes = std::int64_t{64} << 20;
+// and converting it holds both: icon images stay small enough for that to fit in the allowance.
+// The format's own largest image is 256 × 256.
+inline constexpr std::int64_t kMaxIconPixels = kDecodeAllowance / 8;
 // Four bytes a pixel at the pixel limit, in the unit QImageReader::setAllocationLimit takes.
 inline constexpr int kQtAllocationLimitMegabytes = int((kMaxPixels * 4) / (1024 * 1024)) + 1;
 
@@ -39,6 +37,9 @@ inline constexpr int kQtAllocationLimitMegabytes = int((kMaxPixels * 4) / (1024 
 Q_DECLARE_LOGGING_CATEGORY(lcPictures)
 
 bool withinLimits(std::int64_t width, std::int64_t height);
+
+// A decoder's reason for refusing a file, logged as "<format>: <why>" in lcPictures.
+Error refuse(const char* format, Error error, const char* why);
 
 // Qt's image readers (GIF, ICO, CUR) get an allocation limit that our own limits never reach;
 // the runtime sets it once, at its start.

@@ -36,7 +36,7 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const char* forma
         QImageReader reader(&buffer, format);
         reader.setAutoTransform(false);
         if (imageNumber > 0 && !reader.jumpToImage(imageNumber))
-            return Error::Corrupt;
+            return refuse(format, Error::Corrupt, "no such image");
         if (!reader.read(&image) || image.isNull()) {
             qCDebug(lcPictures, "%s: %s", format, qPrintable(reader.errorString()));
             return Error::Corrupt;
@@ -45,7 +45,7 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const char* forma
         // the conversion, or converting copies the whole picture.
     }
     if (!withinLimits(image.width(), image.height()))
-        return Error::TooLarge;
+        return refuse(format, Error::TooLarge, "Qt's image outside the limits");
     // The formats the canvas paints fastest; the same depth converts in place.
     const QImage::Format wanted =
         image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
@@ -56,23 +56,28 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const char* forma
     return image;
 }
 
-// The checks before Qt sees a GIF: sizes within the limits, and the first image's data enough to
-// cover the picture it claims.
+Error refuseGif(Error error, const char* why) {
+    return refuse("GIF", error, why);
+}
+
+// The header check before Qt sees a GIF: sizes within the limits, and the first image's data
+// enough to cover the picture it claims (an LZW code is at least 3 bits and stands for at most
+// 4096 pixels).
 Status checkGif(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     if (!in.skip(6))
-        return Error::Truncated;
+        return refuseGif(Error::Truncated, "signature cut");
     const auto screenWidth = in.u16le(), screenHeight = in.u16le();
     const auto flags = in.u8();
     in.skip(2); // background colour, aspect ratio
     if (!in.ok())
-        return Error::Truncated;
+        return refuseGif(Error::Truncated, "screen descriptor cut");
     if (*flags & 0x80)
         in.skip(std::size_t{3} << ((*flags & 7) + 1));
     for (;;) {
         const auto introducer = in.u8();
         if (!in.ok())
-            return Error::Truncated;
+            return refuseGif(Error::Truncated, "ends before its first image");
         if (*introducer == 0x21) { // extension: a label, then sub-blocks
             in.skip(1);
             for (auto size = in.u8(); size && *size != 0; size = in.u8())
@@ -80,11 +85,11 @@ Status checkGif(std::span<const std::uint8_t> bytes) {
             continue;
         }
         if (*introducer != 0x2C) // the trailer or garbage before any image
-            return Error::Corrupt;
+            return refuseGif(Error::Corrupt, "no image before the trailer");
         const auto left = in.u16le(), top = in.u16le(), width = in.u16le(), height = in.u16le();
         const auto imageFlags = in.u8();
         if (!in.ok())
-            return Error::Truncated;
+            return refuseGif(Error::Truncated, "image descriptor cut");
         if (*imageFlags & 0x80)
             in.skip(std::size_t{3} << ((*imageFlags & 7) + 1));
         in.skip(1); // LZW code size
@@ -99,10 +104,10 @@ Status checkGif(std::span<const std::uint8_t> bytes) {
         const std::int64_t pictureHeight =
             *screenHeight ? *screenHeight : std::int64_t{*top} + *height;
         if (!withinLimits(pictureWidth, pictureHeight))
-            return Error::TooLarge;
+            return refuseGif(Error::TooLarge, "size outside the limits");
         const std::int64_t canCover = dataBytes * kMostGifPixelsPerByte;
         if (std::int64_t{*width} * *height > canCover || pictureWidth * pictureHeight > canCover)
-            return Error::TooLarge;
+            return refuseGif(Error::TooLarge, "fewer bytes than any LZW codes could fill it from");
         return success();
     }
 }
@@ -114,12 +119,12 @@ struct IconImage {
     int depth = 0;
 };
 
-// What an icon entry's own data says of its size and depth; nothing when it cannot be shown.
 bool iconWithinLimits(const IconImage& image) {
     return withinLimits(image.width, image.height) && image.width * image.height <= kMaxIconPixels;
 }
 
-std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
+// What an icon entry's own data says of its size and depth, or why it cannot be shown.
+Result<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
     ByteReader in(data);
     IconImage image;
     if (data.size() >= kPngSignature.size() &&
@@ -128,35 +133,35 @@ std::optional<IconImage> describeIconImage(std::span<const std::uint8_t> data) {
         const auto width = in.u32be(), height = in.u32be();
         const auto bitDepth = in.u8(), colourType = in.u8();
         if (!in.ok())
-            return std::nullopt;
+            return refuse("ICO", Error::Truncated, "PNG header cut");
         static constexpr std::array<int, 7> channels = {1, 0, 3, 1, 2, 0, 4};
         image.width = *width;
         image.height = *height;
         image.depth = *bitDepth * (*colourType < channels.size() ? channels[*colourType] : 0);
         if (!iconWithinLimits(image))
-            return std::nullopt;
+            return refuse("ICO", Error::TooLarge, "PNG image larger than an icon may be");
         // Each row starts with a filter byte; deflate packs at most this many bytes into one.
         const std::int64_t rowBytes = (image.width * std::max(image.depth, 1) + 7) / 8 + 1;
         if (rowBytes * image.height > std::int64_t(data.size()) * kMostBytesPerDeflatedByte)
-            return std::nullopt;
+            return refuse("ICO", Error::TooLarge, "PNG image larger than deflate could give");
         return image;
     }
     const auto headerSize = in.u32le(), width = in.u32le(), doubleHeight = in.u32le();
     const auto planes = in.u16le(), bits = in.u16le();
     if (!in.ok() || *headerSize < 40)
-        return std::nullopt;
+        return refuse("ICO", Error::Truncated, "bitmap header cut");
     (void)planes;
     // Only these depths have a stride; 0 would pass every size check below.
     if (*bits != 1 && *bits != 4 && *bits != 8 && *bits != 16 && *bits != 24 && *bits != 32)
-        return std::nullopt;
+        return refuse("ICO", Error::Unsupported, "bitmap of a depth without a stride");
     image.width = std::int32_t(*width);
     image.height = std::int32_t(*doubleHeight) / 2; // the colour rows, then the mask's
     image.depth = *bits;
     if (!iconWithinLimits(image))
-        return std::nullopt;
+        return refuse("ICO", Error::TooLarge, "bitmap larger than an icon may be");
     const std::int64_t stride = ((image.width * image.depth + 31) / 32) * 4;
     if (stride * image.height > std::int64_t(data.size()))
-        return std::nullopt;
+        return refuse("ICO", Error::TooLarge, "fewer bitmap bytes than its rows need");
     return image;
 }
 
@@ -166,30 +171,32 @@ Result<std::vector<IconImage>> rankIconImages(std::span<const std::uint8_t> byte
     in.skip(4);
     const auto count = in.u16le();
     if (!in.ok())
-        return Error::Truncated;
+        return refuse("ICO", Error::Truncated, "directory cut");
     if (*count == 0)
-        return Error::Corrupt;
+        return refuse("ICO", Error::Corrupt, "no images");
     const std::size_t directoryEnd = kIconDirectorySize + kIconEntrySize * *count;
     if (directoryEnd > bytes.size())
-        return Error::TooLarge;
+        return refuse("ICO", Error::TooLarge, "more entries than the file holds");
     std::vector<IconImage> images;
     for (int i = 0; i < *count; ++i) {
         in.seek(kIconDirectorySize + kIconEntrySize * std::size_t(i) + 8);
         const auto entrySize = in.u32le(), entryOffset = in.u32le();
         if (!in.ok())
-            return Error::Truncated;
+            return refuse("ICO", Error::Truncated, "directory entry cut");
         const std::uint64_t size = *entrySize, offset = *entryOffset;
-        if (offset < directoryEnd || offset + size > bytes.size())
+        if (offset < directoryEnd || offset + size > bytes.size()) {
+            refuse("ICO", Error::Corrupt, "entry passed over: its data outside the file");
             continue;
-        std::optional<IconImage> image =
+        }
+        Result<IconImage> image =
             describeIconImage(bytes.subspan(std::size_t(offset), std::size_t(size)));
         if (!image)
             continue;
-        image->index = i;
-        images.push_back(*image);
+        image.value().index = i;
+        images.push_back(image.value());
     }
     if (images.empty())
-        return Error::Corrupt;
+        return refuse("ICO", Error::Corrupt, "no image that can be shown");
     std::stable_sort(images.begin(), images.end(), [](const IconImage& a, const IconImage& b) {
         const std::int64_t areaA = a.width * a.height, areaB = b.width * b.height;
         return areaA != areaB ? areaA > areaB : a.depth > b.depth;
