@@ -235,11 +235,15 @@ public:
     }
     bool isOpen() const { return device_ != nullptr; }
 
-    // Renders into every buffer the device has handed back and queues it again.
+    // Renders into every buffer the device has handed back and queues it again, until a sound
+    // played once has ended.
     void refill(Playback& playback) {
         for (Buffer& buffer : buffers_) {
             if (buffer.queued && !isDone(buffer.header.dwFlags, WHDR_DONE))
                 continue;
+            buffer.queued = false;
+            if (playback.finished())
+                return;
             playback.render(nullptr, left_, right_, kWaveBlockFrames);
             for (int i = 0; i < kWaveBlockFrames; ++i) {
                 buffer.samples[2 * i] = toSample(left_[i]);
