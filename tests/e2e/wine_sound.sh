@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 check="$here/wine_sound_check.py"
 # shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
 . "$3"
-session_require Xvfb wine python3
+session_require Xvfb wine python3 x86_64-w64-mingw32-objdump
 
 title=$SESSION_TITLE
 start_seconds=60
@@ -82,14 +82,28 @@ run() {
     [ -n "$tune" ] || [ ! -e "$work/program/$music_file" ] || fail "$name: $music_file left behind"
 }
 
+# The override replaces winmm for the whole process: the stand-in must serve every winmm call that
+# the program, Qt's DLLs and its plugins import.
+exports=$(x86_64-w64-mingw32-objdump -p "$standin" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+    awk '/\[ *[0-9]+\]/ { print $NF }' | sort)
+for file in "$folder"/*.exe "$folder"/*.dll "$folder"/*/*.dll; do
+    for name in $(x86_64-w64-mingw32-objdump -p "$file" |
+        awk '/DLL Name:/ { dll = tolower($3) } dll == "winmm.dll" && /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z]/ { print $3 }'); do
+        grep -qx "$name" <<<"$exports" || fail "$(basename "$file") imports $name from winmm, which the stand-in lacks"
+    done
+done
+
 session_start_xvfb "$work"
 played=${tune:-$here/../../resources/$music_file}
+# Every run is checked before the verdict, so that a failure shows all three.
+failed=
 run midi-and-wave 1 1 "$play_seconds"
-python3 "$check" played "$work/midi-and-wave.log" "$played" || fail "midi-and-wave: see above"
+python3 "$check" played "$work/midi-and-wave.log" "$played" || failed="$failed midi-and-wave"
 run midi-only 1 0 "$play_seconds"
-python3 "$check" played "$work/midi-only.log" "$played" || fail "midi-only: see above"
+python3 "$check" played "$work/midi-only.log" "$played" || failed="$failed midi-only"
 run no-midi 0 1 3
-python3 "$check" silent "$work/no-midi.log" || fail "no-midi: see above"
+python3 "$check" silent "$work/no-midi.log" || failed="$failed no-midi"
+[ -z "$failed" ] || fail "the sound was wrong in:$failed (see above)"
 keep
 echo "sound under wine: every message in order and in time, with and without a wave device;" \
     "silent without a MIDI device"

@@ -262,8 +262,8 @@ DWORD WINAPI playWave(void* parameter) {
             continue;
         }
         WAVEHDR* header = wave.queue.front();
-        if (wave.endUs < nowUs())
-            wave.endUs = nowUs();
+        // A buffer starts where the one before ended; waveOutWrite moves that on when the
+        // device had run dry.
         const long long dueUs = wave.endUs + static_cast<long long>(header->dwBufferLength) *
                                                  1000000 / wave.bytesPerSecond;
         const LONG seen = wave.changes;
@@ -610,6 +610,8 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT) {
     logLine("waveOutWrite bytes=%lu", header->dwBufferLength);
     EnterCriticalSection(&wave->lock);
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    if (wave->queue.empty() && wave->endUs < nowUs())
+        wave->endUs = nowUs(); // ran dry: this one sounds from now
     wave->queue.push_back(header);
     LeaveCriticalSection(&wave->lock);
     InterlockedIncrement(&wave->changes);
