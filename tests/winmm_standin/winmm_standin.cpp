@@ -309,6 +309,24 @@ void CALLBACK timerFired(void* parameter, BOOLEAN) {
         timer.callback(timer.id, 0, timer.user, 0, 0);
 }
 
+// A MIDI or wave header: preparing only marks it.
+template <class Header> MMRESULT prepare(bool known, Header* header, DWORD prepared) {
+    if (!known || !header)
+        return MMSYSERR_INVALHANDLE;
+    header->dwFlags |= prepared;
+    return MMSYSERR_NOERROR;
+}
+
+template <class Header>
+MMRESULT unprepare(bool known, Header* header, DWORD prepared, DWORD queued, MMRESULT playing) {
+    if (!known || !header)
+        return MMSYSERR_INVALHANDLE;
+    if (header->dwFlags & queued)
+        return playing;
+    header->dwFlags &= ~prepared;
+    return MMSYSERR_NOERROR;
+}
+
 } // namespace
 
 extern "C" {
@@ -376,19 +394,12 @@ MMRESULT WINAPI midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT) {
 }
 
 MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT) {
-    if (!midiOf(handle) || !header)
-        return MMSYSERR_INVALHANDLE;
-    header->dwFlags |= MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return prepare(midiOf(handle) != nullptr, header, MHDR_PREPARED);
 }
 
 MMRESULT WINAPI midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT) {
-    if (!midiOf(handle) || !header)
-        return MMSYSERR_INVALHANDLE;
-    if (header->dwFlags & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    header->dwFlags &= ~MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return unprepare(midiOf(handle) != nullptr, header, MHDR_PREPARED, MHDR_INQUEUE,
+                     MIDIERR_STILLPLAYING);
 }
 
 MMRESULT WINAPI midiOutReset(HMIDIOUT handle) {
@@ -586,19 +597,12 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT handle, UINT device, LPCWAVEFORMATEX form
 }
 
 MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT) {
-    if (!waveOf(handle) || !header)
-        return MMSYSERR_INVALHANDLE;
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return prepare(waveOf(handle) != nullptr, header, WHDR_PREPARED);
 }
 
 MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT) {
-    if (!waveOf(handle) || !header)
-        return MMSYSERR_INVALHANDLE;
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return unprepare(waveOf(handle) != nullptr, header, WHDR_PREPARED, WHDR_INQUEUE,
+                     WAVERR_STILLPLAYING);
 }
 
 MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT) {
