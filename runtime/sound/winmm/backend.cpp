@@ -13,28 +13,17 @@
 #include <mmsystem.h> // needs windows.h first
 
 #include "runtime/sound/output_backend.h"
+#include "runtime/sound/winmm/stream_events.h"
 
 namespace rt::sound {
 namespace {
 
-// 441 ticks a quarter note at 10,000 us a quarter: 44,100 ticks a second, one a frame.
-constexpr DWORD kTicksPerQuarter = 441;
-constexpr DWORD kMicrosecondsPerQuarter = 10000;
-static_assert(std::int64_t{kTicksPerQuarter} * 1000000 / kMicrosecondsPerQuarter == kOutputRate);
+static_assert(StreamEvents::kShortMessage == MEVT_SHORTMSG && StreamEvents::kTempo == MEVT_TEMPO &&
+              StreamEvents::kNoOperation == MEVT_NOP);
+static_assert(sizeof(DWORD) == sizeof(std::uint32_t));
 
 // Four buffers of a quarter second each: a second queued ahead, four wake-ups a second.
 constexpr int kStreamBuffers = 4;
-constexpr std::int64_t kStreamBufferFrames = kOutputRate / 4;
-// A buffer of the stream holds at most 64 KiB; 4,096 short events are 48 KiB. A crowded stretch
-// of a file takes several buffers.
-constexpr std::size_t kMaxBufferEvents = 4096;
-// Room for the tempo and for the no-op events that carry a delta too long for one event.
-constexpr std::size_t kSpareEvents = 64;
-constexpr std::int64_t kMaxDelta = 0x7FFFFFFF;
-// A stretch without events is carried by a no-op event after this many quarter seconds, so that
-// a buffer still comes back to wake the refill.
-constexpr int kMostWindowsAFill = 8;
-constexpr std::size_t kWordsAnEvent = 3; // delta, stream id, event: MIDIEVENT of a short event
 constexpr DWORD kClosingWaitMs = 10;
 constexpr int kClosingWaits = 20;
 
@@ -56,11 +45,11 @@ public:
             stream_ = nullptr;
             return false;
         }
-        MIDIPROPTIMEDIV division{sizeof(MIDIPROPTIMEDIV), kTicksPerQuarter};
+        MIDIPROPTIMEDIV division{sizeof(MIDIPROPTIMEDIV), StreamEvents::kTicksPerQuarter};
         midiStreamProperty(stream_, reinterpret_cast<LPBYTE>(&division),
                            MIDIPROP_SET | MIDIPROP_TIMEDIV);
         for (Buffer& buffer : buffers_) {
-            buffer.words.assign((kMaxBufferEvents + kSpareEvents) * kWordsAnEvent, 0);
+            buffer.words.assign(StreamEvents::kBufferWords, 0);
             buffer.header.lpData = reinterpret_cast<LPSTR>(buffer.words.data());
             buffer.header.dwBufferLength = static_cast<DWORD>(buffer.words.size() * sizeof(DWORD));
             midiOutPrepareHeader(out(), &buffer.header, sizeof(MIDIHDR));
@@ -82,12 +71,8 @@ public:
             }
         }
         sounded_ = false;
-        tempoDue_ = true;
         restartDue_ = true;
-        backlog_.clear();
-        next_ = 0;
-        sequenced_ = 0;
-        lastFrame_ = 0;
+        events_.begin();
     }
 
     // Queues every buffer the system has handed back with the sequencer's next events.
@@ -96,10 +81,10 @@ public:
             if (buffer.queued && !isDone(buffer.header.dwFlags, MHDR_DONE))
                 continue;
             buffer.queued = false;
-            if (!fill(buffer, sequencer))
+            const std::size_t used = events_.fill(buffer.words.data(), sequencer);
+            if (used == 0)
                 break;
-            buffer.header.dwBytesRecorded =
-                static_cast<DWORD>(buffer.used * kWordsAnEvent * sizeof(DWORD));
+            buffer.header.dwBytesRecorded = static_cast<DWORD>(used * sizeof(DWORD));
             buffer.header.dwFlags &= ~MHDR_DONE;
             buffer.queued =
                 midiStreamOut(stream_, &buffer.header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR;
@@ -133,78 +118,14 @@ public:
 private:
     struct Buffer {
         MIDIHDR header{};
-        std::vector<DWORD> words;
-        std::size_t used = 0; // events
+        std::vector<std::uint32_t> words;
         bool queued = false;
     };
-    struct Timed {
-        std::int64_t frame; // from the playback's start
-        DWORD message;
-    };
-
     HMIDIOUT out() const { return reinterpret_cast<HMIDIOUT>(stream_); }
-
-    static void put(Buffer& buffer, DWORD delta, DWORD event) {
-        DWORD* words = buffer.words.data() + buffer.used * kWordsAnEvent;
-        words[0] = delta;
-        words[1] = 0; // stream id
-        words[2] = event;
-        ++buffer.used;
-    }
-    // The time since the last event, as far as one event's delta; the rest in no-op events.
-    DWORD deltaTo(Buffer& buffer, std::int64_t frame) {
-        std::int64_t delta = frame - lastFrame_;
-        lastFrame_ = frame;
-        for (; delta > kMaxDelta; delta -= kMaxDelta)
-            put(buffer, static_cast<DWORD>(kMaxDelta), DWORD{MEVT_NOP} << 24);
-        return static_cast<DWORD>(delta);
-    }
-
-    // False when the sequence has nothing more to send.
-    bool fill(Buffer& buffer, midi::Sequencer& sequencer) {
-        buffer.used = 0;
-        if (tempoDue_) {
-            put(buffer, 0, (DWORD{MEVT_TEMPO} << 24) | kMicrosecondsPerQuarter);
-            tempoDue_ = false;
-        }
-        std::size_t messages = 0;
-        int windows = 0;
-        while (messages < kMaxBufferEvents) {
-            if (next_ < backlog_.size()) {
-                const Timed timed = backlog_[next_++];
-                put(buffer, deltaTo(buffer, timed.frame),
-                    (DWORD{MEVT_SHORTMSG} << 24) | timed.message);
-                ++messages;
-                continue;
-            }
-            // One window's events to a buffer, unless a crowded window fills several.
-            if (messages > 0 || sequencer.finished())
-                break;
-            if (windows == kMostWindowsAFill) {
-                put(buffer, deltaTo(buffer, sequenced_), DWORD{MEVT_NOP} << 24);
-                break;
-            }
-            backlog_.clear();
-            next_ = 0;
-            sequencer.advance(
-                kStreamBufferFrames, [this](std::int64_t offset, const midi::Event& event) {
-                    backlog_.push_back({sequenced_ + offset, DWORD{event.status} |
-                                                                 (DWORD{event.data1} << 8) |
-                                                                 (DWORD{event.data2} << 16)});
-                });
-            sequenced_ += kStreamBufferFrames;
-            ++windows;
-        }
-        return buffer.used > 0;
-    }
 
     HMIDISTRM stream_ = nullptr;
     Buffer buffers_[kStreamBuffers];
-    std::vector<Timed> backlog_; // handed out by the sequencer, not yet in a buffer
-    std::size_t next_ = 0;
-    std::int64_t sequenced_ = 0; // frames the sequencer has been advanced by
-    std::int64_t lastFrame_ = 0; // of the last event put into a buffer
-    bool tempoDue_ = true;
+    StreamEvents events_;
     bool restartDue_ = true;
     bool sounded_ = false;
 };
