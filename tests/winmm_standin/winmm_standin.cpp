@@ -235,6 +235,21 @@ void returnBuffers(MidiOut& midi) {
     midi.offset = 0;
 }
 
+// A call that changes how a stream plays: logged, made under the stream's lock, and the player
+// told to look again.
+template <class Change> MMRESULT changeStream(HMIDISTRM handle, const char* name, Change change) {
+    MidiOut* midi = midiOf(handle);
+    if (!midi || !midi->stream)
+        return MMSYSERR_INVALHANDLE;
+    logLine("%s", name);
+    EnterCriticalSection(&midi->lock);
+    change(*midi);
+    LeaveCriticalSection(&midi->lock);
+    InterlockedIncrement(&midi->changes);
+    SetEvent(midi->wake);
+    return MMSYSERR_NOERROR;
+}
+
 // ---- Wave: one device that takes each buffer for as long as it would sound.
 
 struct WaveOut {
@@ -433,51 +448,30 @@ MMRESULT WINAPI midiStreamOut(HMIDISTRM handle, LPMIDIHDR header, UINT) {
 }
 
 MMRESULT WINAPI midiStreamRestart(HMIDISTRM handle) {
-    MidiOut* midi = midiOf(handle);
-    if (!midi || !midi->stream)
-        return MMSYSERR_INVALHANDLE;
-    logLine("midiStreamRestart");
-    EnterCriticalSection(&midi->lock);
-    if (!midi->running) {
-        midi->originUs = nowUs() - midi->pausedAtUs;
-        midi->running = true;
-    }
-    LeaveCriticalSection(&midi->lock);
-    InterlockedIncrement(&midi->changes);
-    SetEvent(midi->wake);
-    return MMSYSERR_NOERROR;
+    return changeStream(handle, "midiStreamRestart", [](MidiOut& midi) {
+        if (!midi.running) {
+            midi.originUs = nowUs() - midi.pausedAtUs;
+            midi.running = true;
+        }
+    });
 }
 
 MMRESULT WINAPI midiStreamPause(HMIDISTRM handle) {
-    MidiOut* midi = midiOf(handle);
-    if (!midi || !midi->stream)
-        return MMSYSERR_INVALHANDLE;
-    logLine("midiStreamPause");
-    EnterCriticalSection(&midi->lock);
-    if (midi->running) {
-        midi->pausedAtUs = nowUs() - midi->originUs;
-        midi->running = false;
-    }
-    LeaveCriticalSection(&midi->lock);
-    InterlockedIncrement(&midi->changes);
-    SetEvent(midi->wake);
-    return MMSYSERR_NOERROR;
+    return changeStream(handle, "midiStreamPause", [](MidiOut& midi) {
+        if (midi.running) {
+            midi.pausedAtUs = nowUs() - midi.originUs;
+            midi.running = false;
+        }
+    });
 }
 
 MMRESULT WINAPI midiStreamStop(HMIDISTRM handle) {
-    MidiOut* midi = midiOf(handle);
-    if (!midi || !midi->stream)
-        return MMSYSERR_INVALHANDLE;
-    logLine("midiStreamStop");
-    EnterCriticalSection(&midi->lock);
-    midi->running = false;
-    midi->pausedAtUs = midi->streamUs = midi->tickRest = 0;
-    midi->ticks = 0;
-    returnBuffers(*midi);
-    LeaveCriticalSection(&midi->lock);
-    InterlockedIncrement(&midi->changes);
-    SetEvent(midi->wake);
-    return MMSYSERR_NOERROR;
+    return changeStream(handle, "midiStreamStop", [](MidiOut& midi) {
+        midi.running = false;
+        midi.pausedAtUs = midi.streamUs = midi.tickRest = 0;
+        midi.ticks = 0;
+        returnBuffers(midi);
+    });
 }
 
 MMRESULT WINAPI midiStreamProperty(HMIDISTRM handle, LPBYTE data, DWORD flags) {
