@@ -8,9 +8,10 @@ TESSIVO_RUN_PACKAGES="timgm6mb-soundfont qt6-translations-l10n fonts-arphic-umin
 TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 # python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus;
 # x11-utils (xprop): the saves under a 192-DPI X resource; libxdamage-dev, libxtst-dev and
-# libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it.
+# libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it;
+# pulseaudio: bench_startup's idle CPU with the tune playing into a null sink.
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils
-  libxdamage-dev libxtst-dev libjpeg-turbo-progs"
+  libxdamage-dev libxtst-dev libjpeg-turbo-progs pulseaudio"
 # Cross-building for Windows (tools/windows) and running the result and its tests under wine.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   nasm dpkg-dev wine wine64 xvfb xauth imagemagick qt6-translations-l10n
