@@ -1,6 +1,8 @@
 #include "picture_fixtures.h"
 
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <QBuffer>
@@ -91,6 +93,46 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
+}
+
+QByteArray progressiveJpegGradient(int width, int height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_YCbCr;
+    jpeg_set_defaults(&cinfo);
+    for (int c = 0; c < 3; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_simple_progression(&cinfo);
+    auto* common = reinterpret_cast<j_common_ptr>(&cinfo);
+    const JDIMENSION blocksWide = JDIMENSION(width + 7) / 8;
+    const JDIMENSION blocksHigh = JDIMENSION(height + 7) / 8;
+    jvirt_barray_ptr arrays[3];
+    for (auto& array : arrays)
+        array =
+            cinfo.mem->request_virt_barray(common, JPOOL_IMAGE, TRUE, blocksWide, blocksHigh, 1);
+    jpeg_write_coefficients(&cinfo, arrays);
+    for (int c = 0; c < 3; ++c)
+        for (JDIMENSION row = 0; row < blocksHigh; ++row) {
+            JBLOCKARRAY blocks = cinfo.mem->access_virt_barray(common, arrays[c], row, 1, TRUE);
+            for (JDIMENSION x = 0; x < blocksWide; ++x) {
+                std::memset(blocks[0][x], 0, sizeof(JBLOCK));
+                blocks[0][x][0] =
+                    JCOEF(c == 0 ? int(x * 60 / blocksWide) - 30 : int(row * 40 / blocksHigh) - 20);
+            }
+        }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
@@ -351,11 +393,11 @@ static QByteArray lzw(const QImage& frame) {
     return data;
 }
 
-QByteArray gif(const QList<QImage>& frames, const char* version) {
+// Screen descriptor and the quadrants' palette as the global table.
+static QByteArray gifHeader(const char* version, int width, int height) {
     QByteArray out(version);
-    const QImage& first = frames.front();
-    put16(out, first.width());
-    put16(out, first.height());
+    put16(out, width);
+    put16(out, height);
     out.append(char(0x81)); // global table of 4 colours
     out.append(char(0));
     out.append(char(0));
@@ -364,22 +406,97 @@ QByteArray gif(const QList<QImage>& frames, const char* version) {
         out.append(char(qGreen(c)));
         out.append(char(qBlue(c)));
     }
-    for (const QImage& frame : frames) {
-        out.append(char(0x2C));
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, frame.width());
-        put16(out, frame.height());
-        out.append(char(0));
-        out.append(char(2)); // LZW code size
-        const QByteArray data = lzw(frame);
-        for (qsizetype i = 0; i < data.size(); i += 255) {
-            const QByteArray block = data.mid(i, 255);
-            out.append(char(block.size()));
-            out.append(block);
+    return out;
+}
+
+// An image descriptor over the whole screen, then its LZW data in sub-blocks.
+static void appendGifImage(QByteArray& out, int width, int height, const QByteArray& data) {
+    out.append(char(0x2C));
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, width);
+    put16(out, height);
+    out.append(char(0));
+    out.append(char(2)); // LZW code size
+    for (qsizetype i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        out.append(char(block.size()));
+        out.append(block);
+    }
+    out.append(char(0));
+}
+
+QByteArray gif(const QList<QImage>& frames, const char* version) {
+    const QImage& first = frames.front();
+    QByteArray out = gifHeader(version, first.width(), first.height());
+    for (const QImage& frame : frames)
+        appendGifImage(out, frame.width(), frame.height(), lzw(frame));
+    out.append(char(0x3B));
+    return out;
+}
+
+// LZW as an encoder writes it: the table grows, codes widen to 12 bits, a clear code when full.
+static QByteArray lzwCoded(int width, int height, const std::function<int(int, int)>& index) {
+    constexpr int minimumCodeSize = 2;
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    int codeWidth = minimumCodeSize + 1;
+    auto put = [&](int code) {
+        bits |= std::uint32_t(code) << count;
+        count += codeWidth;
+        while (count >= 8) {
+            data.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
         }
+    };
+    constexpr int clear = 4, end = 5;
+    std::unordered_map<std::uint32_t, int> table;
+    int next = end + 1;
+    put(clear);
+    int prefix = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int pixel = index(x, y);
+            if (prefix < 0) {
+                prefix = pixel;
+                continue;
+            }
+            const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(pixel);
+            if (const auto found = table.find(key); found != table.end()) {
+                prefix = found->second;
+                continue;
+            }
+            put(prefix);
+            if (next == 4096) {
+                put(clear);
+                table.clear();
+                next = end + 1;
+                codeWidth = minimumCodeSize + 1;
+            } else {
+                table.emplace(key, next++);
+                if (next > (1 << codeWidth) && codeWidth < 12)
+                    ++codeWidth;
+            }
+            prefix = pixel;
+        }
+    put(prefix);
+    put(end);
+    if (count > 0)
+        data.append(char(bits & 0xFF));
+    return data;
+}
+
+QByteArray gifOfIndices(int width, int height, const std::function<int(int x, int y)>& index,
+                        int transparentIndex) {
+    QByteArray out = gifHeader("GIF89a", width, height);
+    if (transparentIndex >= 0) {
+        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)); // graphic control, transparent
+        out.append(char(transparentIndex));
         out.append(char(0));
     }
+    appendGifImage(out, width, height, lzwCoded(width, height, index));
     out.append(char(0x3B));
     return out;
 }

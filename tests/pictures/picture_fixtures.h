@@ -1,6 +1,7 @@
 #pragma once
 // Small picture files made in memory, so each test states the picture it decodes.
 #include <cstdint>
+#include <functional>
 
 #include <QByteArray>
 #include <QImage>
@@ -24,6 +25,10 @@ enum class JpegKind {
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95);
 // The last scan of a JPEG repeated, before the end marker.
 QByteArray withLastScanRepeated(const QByteArray& jpeg, int times);
+// A progressive 4:4:4 JPEG written from coefficients, so that neither a picture nor a DCT is
+// needed at sizes too large for a QImage: each block holds only its DC value, a gradient across
+// the picture in each component.
+QByteArray progressiveJpegGradient(int width, int height);
 // Writes the width and height into the first frame header of a JPEG.
 QByteArray withJpegSize(QByteArray jpeg, int width, int height);
 
@@ -55,6 +60,12 @@ QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines = false)
 
 // Every frame a full-screen picture of palette indices 0..3; the palette is the quadrants'.
 QByteArray gif(const QList<QImage>& frames, const char* version = "GIF89a");
+
+// One frame of any size, each pixel's palette index (0..3, the quadrants' colours) given by
+// index(x, y), coded by a real LZW coder so that long runs stay small; transparentIndex >= 0
+// adds a graphic control block that makes that index transparent.
+QByteArray gifOfIndices(int width, int height, const std::function<int(int x, int y)>& index,
+                        int transparentIndex = -1);
 
 struct IconEntry {
     QImage picture;
