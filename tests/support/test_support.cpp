@@ -141,6 +141,9 @@ void selectEntry(rt::gui::DropDownList* list, const QString& entry) {
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
     const QPoint centre = view->visualRect(index).center();
+    // The list takes a release only after a move, and a move to where the cursor already is
+    // (left there by an earlier choice) is none: come from a point beside it in the same row.
+    QTest::mouseMove(view->viewport(), centre + QPoint(1, 0));
     QTest::mouseMove(view->viewport(), centre);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
     QTRY_VERIFY(!view->isVisible());
