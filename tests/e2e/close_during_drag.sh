@@ -28,10 +28,18 @@ session_start_program "$work" "$program"
 "$xwin" settle "$title" "$start_seconds" \; shot "$title" "$work/before.png" || session_fail "no picture"
 # shellcheck disable=SC2086 # the points are two words on purpose
 "$xwin" press "$title" $grab \; sleep 100 \; move "$title" $along \; sleep 100 \
-    \; move "$title" $to \; sleep 300 \; shot "$title" "$work/dragged.png" ||
-    session_fail "could not drag"
-# Only the move loop moves the caption while the button is down.
-! cmp -s "$work/before.png" "$work/dragged.png" || session_fail "the caption did not follow the pointer"
+    \; move "$title" $to || session_fail "could not drag"
+# Only the move loop moves the caption while the button is down: look until it has.
+followed=false
+for _ in $(seq $((start_seconds * 10))); do
+    "$xwin" shot "$title" "$work/dragged.png" || session_fail "no picture while dragging"
+    if ! cmp -s "$work/before.png" "$work/dragged.png"; then
+        followed=true
+        break
+    fi
+    sleep 0.1
+done
+$followed || session_fail "the caption did not follow the pointer"
 session_close "$xwin" "$title" "$exit_seconds" || session_fail "no end after the close request"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || session_fail "exit code $SESSION_EXIT_CODE, expected 0"
 if grep -q -E 'Sanitizer|runtime error' "$work/program.log"; then

@@ -68,7 +68,7 @@ show_modal() {
         "$xwin" wait "$save_title" "$dialog_seconds" >/dev/null || fail "no save dialog"
         ;;
     colour)
-        "$xwin" click "$title" $colour_picker \; sleep 300 \; key "${colour_keys[@]}" ||
+        "$xwin" click "$title" $colour_picker \; popup "$dialog_seconds" \; key "${colour_keys[@]}" ||
             fail "could not open the colour dialog"
         "$xwin" wait "$colour_title" "$dialog_seconds" >/dev/null || fail "no colour dialog"
         ;;
