@@ -128,6 +128,12 @@ void TestSmfReader::mergedEvents_data() {
                 })}}})
         << true << QList<qint64>{0} << QList<quint32>{message(0x90, 60, 64)} << qint64{1000000};
 
+    // A third of 500000 us a tick: 166666.67 and 333333.33 us.
+    QTest::newRow("times rounded to the nearest microsecond")
+        << smf({.division = 3, .tracks = {{bytes({1, 0x90, 60, 64, 1, 0x80, 60, 0}) + kEnd}}})
+        << true << QList<qint64>{166667, 333333}
+        << QList<quint32>{message(0x90, 60, 64), message(0x80, 60)} << qint64{333333};
+
     QTest::newRow("track without end of track ends with its chunk")
         << oneTrack(bytes({96, 0x90, 60, 64})) // tick 96
         << true << QList<qint64>{500000} << QList<quint32>{message(0x90, 60, 64)} << qint64{500000};
