@@ -9,6 +9,7 @@ saves=$1
 session_require Xvfb xprop
 
 work=$(mktemp -d)
+# shellcheck disable=SC2317 # called by the EXIT trap
 cleanup() {
     session_stop
     rm -rf "$work"

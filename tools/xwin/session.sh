@@ -16,7 +16,7 @@ SESSION_TITLE='Tessivo工具V1.2 - dovrik'
 SESSION_SCREEN=1280x1024x24
 # x y width height of the 463 x 491 main window centred on that screen:
 # (1280 - 463) / 2, (1024 - 491) / 2.
-# shellcheck disable=SC2034
+# shellcheck disable=SC2034 # read by the scripts that source this file
 SESSION_CENTRED_GEOMETRY='408 266 463 491'
 SESSION_XVFB_PID=
 SESSION_PROGRAM_PID=
@@ -131,7 +131,7 @@ session_close() {
 SESSION_START_SECONDS=30
 SESSION_SETTLE_SECONDS=5
 SESSION_EXIT_SECONDS=10
-# shellcheck disable=SC2034
+# shellcheck disable=SC2034 # read by the scripts that source this file
 SESSION_GEOMETRY=
 session_centred_run() {
     local work=$1 program=$2 xwin=$3 what=$4 expected=$SESSION_CENTRED_GEOMETRY
