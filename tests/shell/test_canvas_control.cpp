@@ -1,5 +1,4 @@
 // The canvas and the caption label on it: what they paint and which presses they report.
-#include <QBuffer>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
@@ -8,6 +7,7 @@
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/visual_style.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -15,11 +15,7 @@ namespace {
 rt::Bytes bmpBytes(QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    rt::Bytes bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
+    return fixtures::bmpByQt(image);
 }
 
 } // namespace
@@ -89,10 +85,8 @@ void TestCanvasControl::canvasPaintsABigPictureIntoTheWindow() {
             line[x] = 0xFF000000 | (seed >> 8);
         }
     }
-    rt::Bytes bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(picture.save(&buffer, "BMP"));
+    const rt::Bytes bytes = fixtures::bmpByQt(picture);
+    QVERIFY(!bytes.isEmpty());
     QWidget window;
     window.resize(kPlace.x() + kPicture.width() + 16, kPlace.y() + kPicture.height() + 41);
     auto* canvas = new rt::gui::Canvas(&window);
