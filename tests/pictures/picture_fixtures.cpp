@@ -23,6 +23,38 @@ void put32(QByteArray& out, std::uint32_t v) {
     put16(out, int(v >> 16));
 }
 
+// libjpeg compressing into memory, its defaults set for the size and colour space.
+class MemoryJpeg {
+public:
+    MemoryJpeg(int width, int height, int components, J_COLOR_SPACE space) {
+        cinfo.err = jpeg_std_error(&errors_);
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &buffer_, &size_);
+        cinfo.image_width = JDIMENSION(width);
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = components;
+        cinfo.in_color_space = space;
+        jpeg_set_defaults(&cinfo);
+    }
+    ~MemoryJpeg() {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer_);
+    }
+    MemoryJpeg(const MemoryJpeg&) = delete;
+    MemoryJpeg& operator=(const MemoryJpeg&) = delete;
+    QByteArray finish() {
+        jpeg_finish_compress(&cinfo);
+        return QByteArray(reinterpret_cast<const char*>(buffer_), qsizetype(size_));
+    }
+
+    jpeg_compress_struct cinfo{};
+
+private:
+    jpeg_error_mgr errors_{};
+    unsigned char* buffer_ = nullptr;
+    unsigned long size_ = 0;
+};
+
 int quadrantIndex(const QImage& picture, int x, int y) {
     const QRgb colour = picture.pixel(x, y);
     for (int i = 0; i < 4; ++i)
@@ -42,20 +74,16 @@ QImage quadrants(int width, int height) {
 }
 
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(picture.width());
-    cinfo.image_height = JDIMENSION(picture.height());
     const bool gray = kind == JpegKind::Grayscale;
     const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::Ycck;
-    cinfo.input_components = gray ? 1 : cmyk ? 4 : 3;
-    cinfo.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
+    MemoryJpeg writer(picture.width(), picture.height(),
+                      gray   ? 1
+                      : cmyk ? 4
+                             : 3,
+                      gray   ? JCS_GRAYSCALE
+                      : cmyk ? JCS_CMYK
+                             : JCS_RGB);
+    jpeg_compress_struct& cinfo = writer.cinfo;
     if (kind == JpegKind::Cmyk)
         jpeg_set_colorspace(&cinfo, JCS_CMYK);
     if (kind == JpegKind::Ycck)
@@ -93,26 +121,12 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return out;
+    return writer.finish();
 }
 
 QByteArray progressiveJpegGradient(int width, int height) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_YCbCr;
-    jpeg_set_defaults(&cinfo);
+    MemoryJpeg writer(width, height, 3, JCS_YCbCr);
+    jpeg_compress_struct& cinfo = writer.cinfo;
     for (int c = 0; c < 3; ++c)
         cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
     jpeg_simple_progression(&cinfo);
@@ -133,11 +147,7 @@ QByteArray progressiveJpegGradient(int width, int height) {
                     JCOEF(c == 0 ? int(x * 60 / blocksWide) - 30 : int(row * 40 / blocksHigh) - 20);
             }
         }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return out;
+    return writer.finish();
 }
 
 QByteArray withLastScanRepeated(const QByteArray& jpeg, int times) {
