@@ -8,6 +8,7 @@
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/visual_style.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -66,10 +67,7 @@ void TestCommonDialog::openDialogConfirmAndCancel() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(utf8("图片.jpg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    file.close();
+    testsupport::putFile(path, "x");
     rt::gui::CommonDialog dialog(nullptr, rt::gui::CommonDialog::Kind::Open);
     dialog.setFileMustExist(true);
     dialog.setFolderMustExist(true);
@@ -127,9 +125,7 @@ void TestCommonDialog::saveDialogOverwriteQuestion() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString existing = folder.filePath(QStringLiteral("old.jpg"));
-    QFile file(existing);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    testsupport::putFile(existing, {});
     rt::gui::CommonDialog dialog(nullptr, rt::gui::CommonDialog::Kind::Save);
     dialog.setDefaultExtension(rt::Text::fromUtf8("jpg"));
     dialog.setConfirmOverwrite(true);
