@@ -176,7 +176,8 @@ int main() {
     rt::pictures::setQtReaderLimit();
     const double picture = double(kWidth) * kHeight * 4;
     // libjpeg's whole coefficient buffer: three components of 8 × 8 blocks of 16-bit values.
-    const double coefficients = 3.0 * ((kWidth + 7) / 8) * ((kHeight + 7) / 8) * 64 * 2;
+    constexpr int blocksWide = (kWidth + 7) / 8, blocksHigh = (kHeight + 7) / 8;
+    const double coefficients = 3.0 * blocksWide * blocksHigh * 64 * 2;
     const Case cases[] = {
         {"transparent GIF", transparentGif, 0},
         {"progressive 4:4:4 JPEG", progressiveJpeg444, coefficients},

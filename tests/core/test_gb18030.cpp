@@ -25,7 +25,7 @@ bool haveIcu() {
 
 QString icuDecode(const std::string& bytes, bool* error) {
     QStringDecoder decoder("GB18030");
-    const QString text =
+    QString text =
         decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     *error = decoder.hasError();
     return text;

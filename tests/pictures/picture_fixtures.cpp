@@ -211,7 +211,7 @@ static QByteArray bmpHeaders(int width, int height, int bits, int paletteEntries
 QByteArray bmp2Bit(int width, int height) {
     const int stride = ((width * 2 + 31) / 32) * 4;
     QByteArray out = bmpHeaders(width, height, 2, 4, std::uint32_t(stride * height));
-    out.append(QByteArray(stride * height, char(0x1B)));
+    out.append(QByteArray(qsizetype(stride) * height, char(0x1B)));
     return out;
 }
 
@@ -309,7 +309,7 @@ QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
     put16(out, 72);
     QByteArray map(48, '\0');
     if (kind == PcxKind::Ega16)
-        for (int i = 0; i < 4; ++i) {
+        for (qsizetype i = 0; i < 4; ++i) {
             map[3 * i] = char(qRed(kQuadrantColours[i]));
             map[3 * i + 1] = char(qGreen(kQuadrantColours[i]));
             map[3 * i + 2] = char(qBlue(kQuadrantColours[i]));
@@ -323,7 +323,7 @@ QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
 
     QByteArray all;
     for (int y = 0; y < height; ++y) {
-        QByteArray line(bytesPerLine * planes, '\0');
+        QByteArray line(qsizetype(bytesPerLine) * planes, '\0');
         for (int x = 0; x < width; ++x) {
             const QRgb c = picture.pixel(x, y);
             const int index = quadrantIndex(picture, x, y);
@@ -361,7 +361,7 @@ QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
     if (kind == PcxKind::Palette256) {
         out.append(char(0x0C));
         QByteArray palette(768, '\0');
-        for (int i = 0; i < 4; ++i) {
+        for (qsizetype i = 0; i < 4; ++i) {
             palette[3 * (i + 10)] = char(qRed(kQuadrantColours[i]));
             palette[3 * (i + 10) + 1] = char(qGreen(kQuadrantColours[i]));
             palette[3 * (i + 10) + 2] = char(qBlue(kQuadrantColours[i]));
@@ -540,7 +540,7 @@ static QByteArray iconBitmap(const QImage& picture, int bits) {
         row.append(QByteArray(stride - row.size(), '\0'));
         out.append(row);
     }
-    out.append(QByteArray(maskStride * height, '\0'));
+    out.append(QByteArray(qsizetype(maskStride) * height, '\0'));
     return out;
 }
 

@@ -78,7 +78,7 @@ private slots:
 
 private:
     QString writeJpeg(const QString& name, QSize size) {
-        const QString path = directory_.filePath(name);
+        QString path = directory_.filePath(name);
         const QByteArray bytes = fixtures::jpeg(fixtures::quadrants(size.width(), size.height()),
                                                 fixtures::JpegKind::Baseline, 80);
         if (!rt::files::writeWhole(rt::Text::fromQString(path), bytes))
@@ -86,7 +86,7 @@ private:
         return path;
     }
     QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = directory_.filePath(name);
+        QString path = directory_.filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <functional>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -32,19 +33,20 @@ Answered onNextModal(std::function<bool(QWidget*)> act) {
     clock->start();
     timer->setObjectName(QLatin1String(kAnswerTimerName));
     timer->setInterval(kPollIntervalMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answered, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && act(modal)) {
-            *answered = true;
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
-        if (clock->elapsed() > kDialogTimeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, clock, answered, act = std::move(act)] {
+                         QWidget* modal = QApplication::activeModalWidget();
+                         if (modal && act(modal)) {
+                             *answered = true;
+                             timer->stop();
+                             timer->deleteLater();
+                             return;
+                         }
+                         if (clock->elapsed() > kDialogTimeoutMs) {
+                             timer->stop();
+                             timer->deleteLater();
+                         }
+                     });
     timer->start();
     return answered;
 }
