@@ -26,14 +26,8 @@ constexpr int kHeight = 12500; // 250 megapixels, the pixel limit
 constexpr double kAllowance = 64.0 * 1024 * 1024;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
-void put16(QByteArray& out, int v) {
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-void put32(QByteArray& out, std::uint32_t v) {
-    put16(out, int(v & 0xFFFF));
-    put16(out, int(v >> 16));
-}
+using fixtures::put16;
+using fixtures::put32;
 
 // Stripes of four colours, one of them transparent; a real LZW coder keeps the file small.
 QByteArray transparentGif() {

@@ -12,7 +12,6 @@
 #include <jpeglib.h>
 
 namespace fixtures {
-namespace {
 
 void put16(QByteArray& out, int v) {
     out.append(char(v & 0xFF));
@@ -22,6 +21,8 @@ void put32(QByteArray& out, std::uint32_t v) {
     put16(out, int(v & 0xFFFF));
     put16(out, int(v >> 16));
 }
+
+namespace {
 
 // libjpeg compressing into memory, its defaults set for the size and colour space.
 class MemoryJpeg {

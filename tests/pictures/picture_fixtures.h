@@ -9,6 +9,10 @@
 
 namespace fixtures {
 
+// Little-endian fields, as the BMP, GIF, ICO and PCX headers store them.
+void put16(QByteArray& out, int v);
+void put32(QByteArray& out, std::uint32_t v);
+
 // 24 × 16, four quadrants: red, green (top); blue, white (bottom).
 QImage quadrants(int width = 24, int height = 16);
 inline constexpr QRgb kQuadrantColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
