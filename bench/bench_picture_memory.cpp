@@ -40,15 +40,15 @@ QByteArray progressiveJpeg444() {
     return fixtures::progressiveJpegGradient(kWidth, kHeight);
 }
 
-// A small flat picture, arithmetic-coded and progressive, whose frame header then claims
-// 15808 × 15808: its coefficient buffers would be allocated before any data is read. The decoder
-// tests refuse the same file.
+// A small flat picture, arithmetic-coded, progressive and 4:4:4, whose frame header then claims
+// 15808 × 15808 (355 bytes): its coefficient buffers would be allocated before any data is read.
 QByteArray tinyArithmeticJpeg() {
     constexpr int side = 64, claimed = 15808;
     QImage flat(side, side, QImage::Format_RGB32);
     flat.fill(0xFF808080);
-    return fixtures::withJpegSize(fixtures::jpeg(flat, fixtures::JpegKind::ArithmeticProgressive),
-                                  claimed, claimed);
+    return fixtures::withJpegSize(
+        fixtures::jpeg(flat, fixtures::JpegKind::ArithmeticProgressive, 75, fixtures::Chroma::Full),
+        claimed, claimed);
 }
 
 // Runs of 255 pixels that change colour every run, an end of line after each line.

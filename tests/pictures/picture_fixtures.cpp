@@ -74,21 +74,20 @@ QImage quadrants(int width, int height) {
     return picture;
 }
 
-QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
+QByteArray jpeg(const QImage& picture, JpegKind kind, int quality, Chroma chroma) {
     const bool gray = kind == JpegKind::Grayscale;
     const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::Ycck;
-    MemoryJpeg writer(picture.width(), picture.height(),
-                      gray   ? 1
-                      : cmyk ? 4
-                             : 3,
-                      gray   ? JCS_GRAYSCALE
-                      : cmyk ? JCS_CMYK
-                             : JCS_RGB);
+    const int components = gray ? 1 : cmyk ? 4 : 3;
+    const J_COLOR_SPACE space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    MemoryJpeg writer(picture.width(), picture.height(), components, space);
     jpeg_compress_struct& cinfo = writer.cinfo;
     if (kind == JpegKind::Cmyk)
         jpeg_set_colorspace(&cinfo, JCS_CMYK);
     if (kind == JpegKind::Ycck)
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    if (chroma == Chroma::Full)
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
     if (kind == JpegKind::Progressive || kind == JpegKind::ArithmeticProgressive)
         jpeg_simple_progression(&cinfo);
     if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)

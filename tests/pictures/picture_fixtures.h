@@ -26,7 +26,10 @@ enum class JpegKind {
     Arithmetic,
     ArithmeticProgressive
 };
-QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95);
+// Chroma at half resolution both ways (libjpeg's default, 4:2:0), or at full resolution (4:4:4).
+enum class Chroma { Halved, Full };
+QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95,
+                Chroma chroma = Chroma::Halved);
 // The last scan of a JPEG repeated, before the end marker.
 QByteArray withLastScanRepeated(const QByteArray& jpeg, int times);
 // A progressive 4:4:4 JPEG written from coefficients, so that neither a picture nor a DCT is
