@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# windows_resources.sh <resources-dir>: compiles the Windows resource script as a Windows build
-# would and reads the result back: the icon group with its four images, language neutral, and
-# the version information in the Chinese (PRC) string table. Skipped without mingw's windres.
+# windows_resources.sh <resources-dir> <generated-dir>: compiles the Windows resource script as a
+# Windows build would and reads the result back: the icon group with its four images, language
+# neutral, and the version information in the Chinese (PRC) string table. <generated-dir> holds
+# the version.h that the build makes from project(VERSION). Skipped without mingw's windres.
 set -euo pipefail
 resources=$1
+generated=$2
 windres=x86_64-w64-mingw32-windres
 command -v "$windres" >/dev/null || { echo "SKIP: no $windres"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$windres" --preprocessor=cpp --preprocessor-arg=-xc -I "$resources" \
+"$windres" --preprocessor=cpp --preprocessor-arg=-xc -I "$resources" -I "$generated" \
     "$resources/tessivo.rc" -O coff -o "$work/resources.o"
 # Back to script form, without the image bytes, comments and blank lines.
 "$windres" -i "$work/resources.o" -O rc |
