@@ -31,7 +31,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 if [ ! -f "$cache/.complete" ] && [ -n "${TESSIVO_PACKAGE_WARM_ONLY:-}" ]; then
     echo "SKIP: the clean-install cache $cache is cold. 'tools/package --test' fills it once" \
-        "(about 4 minutes, from Debian's mirror); runs after that take about 1 minute."
+        "(1 to 2 minutes, from Debian's mirror); runs after that take about 35 seconds."
     exit 77
 fi
 # Every mount below lives in a mount namespace of this script's own: whatever ends the script,
@@ -187,6 +187,6 @@ echo "label 标签6: $ink_chinese ink pixels; boxes $ink_boxes; $different pixel
 
 echo "clean install: title \"$SESSION_TITLE\", Chinese drawn, SoundFont $soundfont opened," \
     "music file removed on close"
-echo "times: unpack $((unpacked - started)) s, apt-get install $((installed - unpacked)) s," \
+echo "times: root ready $((unpacked - started)) s, apt-get install $((installed - unpacked)) s," \
     "first run $((ran - started_program)) s, total $((SECONDS - started)) s"
 touch "$cache/.complete"
