@@ -1,6 +1,9 @@
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "resources/embedded.h"
@@ -17,6 +20,7 @@ constexpr std::uint8_t kBaselineFrame = 0xC0;
 constexpr std::uint8_t kStartOfScan = 0xDA;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint16_t kIconImages = 9;
+constexpr int kGeneratorTimeoutMs = 60000;
 constexpr unsigned kLargestIconIndex = 8;
 
 QByteArray bytesOf(std::span<const unsigned char> data) {
@@ -69,6 +73,7 @@ private slots:
     void iconDirectoryAndBitmapsAgree();
     void largestIconImageIsPngWithAlpha();
     void qtReadsEveryIconImage();
+    void generatorRebuildsTheIconFiles();
 };
 
 void TestEmbeddedResources::canvasPictureIsBaselineJpegOfThreeComponents() {
@@ -212,6 +217,31 @@ void TestEmbeddedResources::qtReadsEveryIconImage() {
         QCOMPARE(qAlpha(image.pixel(middle, middle)), 255);
         if (transparent[i])
             QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    }
+}
+
+// The committed ICO and desktop PNGs are the generator's output byte for byte, so the icon can be
+// rebuilt and reviewed from its source.
+void TestEmbeddedResources::generatorRebuildsTheIconFiles() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString ico = directory.filePath(QStringLiteral("tessivo.ico"));
+    QProcess generator;
+    generator.start(QStringLiteral(TESSIVO_BINARY_DIR "/resources/generate_icon"),
+                    {ico, directory.path()});
+    QVERIFY(generator.waitForFinished(kGeneratorTimeoutMs));
+    QCOMPARE(generator.exitCode(), 0);
+    const auto bytesAt = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QCOMPARE(bytesAt(ico), bytesOf(resources::programIcon()));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString name = QStringLiteral("tessivo-%1.png").arg(size);
+        const QByteArray written = bytesAt(directory.filePath(name));
+        QVERIFY2(!written.isEmpty(), qPrintable(name));
+        QVERIFY2(written == bytesAt(QStringLiteral(TESSIVO_SOURCE_DIR "/resources/") + name),
+                 qPrintable(name));
     }
 }
 
