@@ -31,7 +31,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 if [ ! -f "$cache/.complete" ] && [ -n "${TESSIVO_PACKAGE_WARM_ONLY:-}" ]; then
     echo "SKIP: the clean-install cache $cache is cold. 'tools/package --test' fills it once" \
-        "(1 to 2 minutes, from Debian's mirror); runs after that take about 35 seconds."
+        "(1 to 2 minutes, from Debian's mirror); runs after that take 30 to 65 seconds."
     exit 77
 fi
 # Every mount below lives in a mount namespace of this script's own: whatever ends the script,
