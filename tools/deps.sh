@@ -11,13 +11,18 @@ TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 # python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus;
 # x11-utils (xprop): the saves under a 192-DPI X resource; libxdamage-dev, libxtst-dev and
 # libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it;
-# pulseaudio: bench_startup's idle CPU with the tune playing into a null sink; python3: tools/soak.
+# pulseaudio: bench_startup's idle CPU with the tune playing into a null sink; python3: tools/soak;
+# desktop-file-utils and appstream validate the desktop entry and the AppStream metainfo.
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils
-  libxdamage-dev libxtst-dev libjpeg-turbo-progs pulseaudio python3"
+  libxdamage-dev libxtst-dev libjpeg-turbo-progs pulseaudio python3 desktop-file-utils appstream"
 # Cross-building for Windows (tools/windows) and running the result and its tests under wine.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   nasm dpkg-dev wine wine64 xvfb xauth imagemagick qt6-translations-l10n
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei xfonts-wqy fonts-liberation2 fonts-dejavu-core"
+# The Debian package (tools/package): shlibdeps (dpkg-dev, file), lintian and the desktop-file and
+# AppStream validators; debootstrap, Xvfb, inotify-tools and imagemagick for the clean-install test.
+TESSIVO_PACKAGE_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream debootstrap xvfb xauth
+  inotify-tools imagemagick"
 # The shell-script checker, which .ci/run runs over every shell script of the tree first.
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git shellcheck"
 

@@ -1,9 +1,13 @@
 // Draws the program icon (a framed landscape with a caption letter over it) and writes it as an
-// ICO file with four images: 16, 32 and 48 pixels square with a 256-colour palette, and 16
-// pixels square in true colour, each with its transparency mask. Also writes the PNGs that the
-// Linux desktop uses. The output is deterministic.
+// ICO file: first 16, 32 and 48 pixels square with a 256-colour palette and 16 pixels square in
+// true colour, each with its on-or-off transparency mask; then 16, 24, 32 and 48 pixels in 32-bit
+// colour with smooth alpha, and 256 pixels as PNG (what Windows shows in large views). Also writes
+// the PNGs that the Linux desktop uses, 16 to 256 pixels, smooth-edged like the 32-bit images.
+// The output is deterministic.
 //
 //   generate_icon <out.ico> <out-dir-for-pngs>
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -29,7 +33,10 @@ constexpr int kTransparentIndex = 0;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint16_t kIconResourceType = 1;
 
-QImage drawIcon(int size) {
+// Masked: every pixel is opaque or transparent, as the palettised and 24-bit images need.
+enum class Edges { Masked, Smooth };
+
+QImage drawIcon(int size, Edges edges) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -79,8 +86,10 @@ QImage drawIcon(int size) {
     painter.setPen(Qt::NoPen);
     painter.fillPath(letter, red);
     painter.end();
+    if (edges == Edges::Smooth)
+        return image;
 
-    // The ICO mask is on or off: decide each pixel once, so every image and PNG agree.
+    // The ICO mask is on or off: decide each pixel once, so every masked image agrees.
     for (int y = 0; y < size; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size; ++x)
@@ -221,7 +230,8 @@ int rowStride(int width, int bitsPerPixel) {
 }
 
 // One icon image as stored in the file: a bitmap header with the doubled height, the palette
-// for 8 bits, the colour rows and then the mask rows, both bottom-up.
+// for 8 bits, the colour rows (32 bits: blue, green, red, straight alpha) and then the mask rows,
+// both bottom-up. The mask marks what the masked images leave transparent.
 std::vector<std::uint8_t> iconImage(const QImage& image, int bitsPerPixel) {
     const int size = image.width();
     const int colourStride = rowStride(size, bitsPerPixel);
@@ -259,6 +269,12 @@ std::vector<std::uint8_t> iconImage(const QImage& image, int bitsPerPixel) {
             if (palettised) {
                 row[static_cast<std::size_t>(x)] =
                     opaque ? nearestIndex(palette, pixel) : kTransparentIndex;
+            } else if (bitsPerPixel == 32) {
+                const auto at = static_cast<std::size_t>(4 * x);
+                row[at] = static_cast<std::uint8_t>(qBlue(pixel));
+                row[at + 1] = static_cast<std::uint8_t>(qGreen(pixel));
+                row[at + 2] = static_cast<std::uint8_t>(qRed(pixel));
+                row[at + 3] = static_cast<std::uint8_t>(qAlpha(pixel));
             } else if (opaque) {
                 row[static_cast<std::size_t>(3 * x)] = static_cast<std::uint8_t>(qBlue(pixel));
                 row[static_cast<std::size_t>(3 * x + 1)] = static_cast<std::uint8_t>(qGreen(pixel));
@@ -270,7 +286,7 @@ std::vector<std::uint8_t> iconImage(const QImage& image, int bitsPerPixel) {
     for (int y = size - 1; y >= 0; --y) {
         std::vector<std::uint8_t> row(static_cast<std::size_t>(maskStride), 0);
         for (int x = 0; x < size; ++x)
-            if (qAlpha(image.pixel(x, y)) == 0)
+            if (qAlpha(image.pixel(x, y)) < kOpaqueAlpha)
                 row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
         out.append(row);
     }
@@ -280,15 +296,35 @@ std::vector<std::uint8_t> iconImage(const QImage& image, int bitsPerPixel) {
 struct IconEntry {
     int size;
     int bitsPerPixel;
+    bool png = false;
 };
 
-// The order of the images in the file.
-constexpr std::array<IconEntry, 4> kEntries{{{16, 8}, {32, 8}, {48, 8}, {16, 24}}};
+// The order of the images in the file. The masked ones come first: readers that take the first
+// image of a size (the program's own window icon does) keep the look they always had.
+constexpr std::array<IconEntry, 9> kEntries{
+    {{16, 8}, {32, 8}, {48, 8}, {16, 24}, {16, 32}, {24, 32}, {32, 32}, {48, 32}, {256, 32, true}}};
+// The directory's one byte for the width and the height holds 0 for 256.
+constexpr int kLargestInDirectory = 255;
+
+// Qt's PNG writer adds no time or text of its own, so the bytes depend on the pixels alone.
+std::vector<std::uint8_t> pngImage(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
 
 std::vector<std::uint8_t> iconFile() {
     std::vector<std::vector<std::uint8_t>> images;
-    for (const IconEntry& entry : kEntries)
-        images.push_back(iconImage(drawIcon(entry.size), entry.bitsPerPixel));
+    for (const IconEntry& entry : kEntries) {
+        const bool masked = entry.bitsPerPixel < 32;
+        const QImage drawn = drawIcon(entry.size, masked ? Edges::Masked : Edges::Smooth);
+        images.push_back(entry.png ? pngImage(drawn) : iconImage(drawn, entry.bitsPerPixel));
+        if (images.back().empty())
+            return {};
+    }
 
     constexpr std::uint32_t kDirectoryHeaderSize = 6;
     constexpr std::uint32_t kDirectoryEntrySize = 16;
@@ -299,8 +335,9 @@ std::vector<std::uint8_t> iconFile() {
     std::uint32_t offset =
         kDirectoryHeaderSize + kDirectoryEntrySize * static_cast<std::uint32_t>(kEntries.size());
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
-        out.u8(static_cast<unsigned>(kEntries[i].size));
-        out.u8(static_cast<unsigned>(kEntries[i].size));
+        const int side = kEntries[i].size > kLargestInDirectory ? 0 : kEntries[i].size;
+        out.u8(static_cast<unsigned>(side));
+        out.u8(static_cast<unsigned>(side));
         out.u8(0);  // colour count: 0 for 256 colours and more
         out.u8(0);  // reserved
         out.u16(1); // planes
@@ -322,22 +359,13 @@ bool writeFile(const char* path, const std::vector<std::uint8_t>& bytes) {
     return std::fclose(out) == 0 && written;
 }
 
-// The desktop PNGs show exactly what the ICO shows: the palettised pixels with the mask as alpha.
+// The sizes of the desktop's icon theme folders (hicolor/<n>x<n>/apps).
+constexpr std::array kDesktopSizes{16, 24, 32, 48, 64, 128, 256};
+
 bool writeDesktopPngs(const QString& directory) {
-    const QImage sizes[] = {drawIcon(16), drawIcon(32), drawIcon(48)};
-    for (const QImage& drawn : sizes) {
-        QImage shown = drawn;
-        if (drawn.width() > 16) {
-            const Palette palette = makePalette(drawn);
-            for (int y = 0; y < drawn.height(); ++y)
-                for (int x = 0; x < drawn.width(); ++x)
-                    if (qAlpha(drawn.pixel(x, y)) != 0)
-                        shown.setPixel(
-                            x, y, palette[nearestIndex(palette, drawn.pixel(x, y))] | 0xff000000u);
-        }
-        const QString name =
-            QDir(directory).filePath(QStringLiteral("tessivo-%1.png").arg(drawn.width()));
-        if (!shown.save(name, "PNG"))
+    for (int size : kDesktopSizes) {
+        const QString name = QDir(directory).filePath(QStringLiteral("tessivo-%1.png").arg(size));
+        if (!drawIcon(size, Edges::Smooth).save(name, "PNG"))
             return false;
     }
     return true;
@@ -351,7 +379,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<std::uint8_t> ico = iconFile();
-    if (!writeFile(argv[1], ico)) {
+    if (ico.empty() || !writeFile(argv[1], ico)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# windows_program.sh <tessivo.exe> <resources-dir>: the Windows program is a GUI-subsystem program
-# (no console window beside it) and carries exactly the resources of the script: the icon group
-# and the version information, read back from the executable by mingw's windres.
+# windows_program.sh <tessivo.exe> <resources-dir> <generated-dir>: the Windows program is a
+# GUI-subsystem program (no console window beside it) and carries exactly the resources of the
+# script: the icon group and the version information, read back from the executable by mingw's
+# windres. <generated-dir> holds the version.h that the build makes from project(VERSION).
 set -euo pipefail
 program=$1
 resources=$2
+generated=$3
 windres=x86_64-w64-mingw32-windres
 objdump=x86_64-w64-mingw32-objdump
 command -v "$windres" >/dev/null || { echo "SKIP: no $windres"; exit 77; }
@@ -17,7 +19,7 @@ esac
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$windres" --preprocessor=cpp --preprocessor-arg=-xc -I "$resources" \
+"$windres" --preprocessor=cpp --preprocessor-arg=-xc -I "$resources" -I "$generated" \
     "$resources/tessivo.rc" -O coff -o "$work/resources.o"
 "$windres" -i "$work/resources.o" -O rc >"$work/script.rc"
 "$windres" -i "$program" -J coff -O rc >"$work/program.rc"

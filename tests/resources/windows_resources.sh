@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# windows_resources.sh <resources-dir>: compiles the Windows resource script as a Windows build
-# would and reads the result back: the icon group with its four images, language neutral, and
-# the version information in the Chinese (PRC) string table. Skipped without mingw's windres.
+# windows_resources.sh <resources-dir> <generated-dir>: compiles the Windows resource script as a
+# Windows build would and reads the result back: the icon group with its nine images, language
+# neutral, and the version information in the Chinese (PRC) string table. <generated-dir> holds
+# the version.h that the build makes from project(VERSION). Skipped without mingw's windres.
 set -euo pipefail
 resources=$1
+generated=$2
 windres=x86_64-w64-mingw32-windres
 command -v "$windres" >/dev/null || { echo "SKIP: no $windres"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$windres" --preprocessor=cpp --preprocessor-arg=-xc -I "$resources" \
+"$windres" --preprocessor=cpp --preprocessor-arg=-xc -I "$resources" -I "$generated" \
     "$resources/tessivo.rc" -O coff -o "$work/resources.o"
 # Back to script form, without the image bytes, comments and blank lines.
 "$windres" -i "$work/resources.o" -O rc |
@@ -29,13 +31,33 @@ END
 4 3
 BEGIN
 END
+5 3
+BEGIN
+END
+6 3
+BEGIN
+END
+7 3
+BEGIN
+END
+8 3
+BEGIN
+END
+9 3
+BEGIN
+END
 "DEFAULT_ICON" 14
 BEGIN
-   0, 1, 4,
+   0, 1, 9,
     "\020\020\000\000", 1, 8, 0x568L, 1,
     "\040\040\000\000", 1, 8, 0x8a8L, 2,
     "\060\060\000\000", 1, 8, 0xea8L, 3,
-    "\020\020\000\000", 1, 24, 0x368L, 4
+    "\020\020\000\000", 1, 24, 0x368L, 4,
+    "\020\020\000\000", 1, 32, 0x468L, 5,
+    "\030\030\000\000", 1, 32, 0x988L, 6,
+    "\040\040\000\000", 1, 32, 0x10a8L, 7,
+    "\060\060\000\000", 1, 32, 0x25a8L, 8,
+    "\000\000\000\000", 1, 32, 0x17d6L, 9
 END
 LANGUAGE 4, 2
 1 VERSIONINFO
@@ -68,4 +90,4 @@ if ! diff -u "$work/expected.rc" "$work/read-back.rc"; then
     echo "FAIL: the compiled resources differ from what the program file must carry" >&2
     exit 1
 fi
-echo "resources: icon group of 4 images, version 1.2.0.0 for 0x0804/1200"
+echo "resources: icon group of 9 images, version 1.2.0.0 for 0x0804/1200"

@@ -354,12 +354,12 @@ void TestMainWindow::windowFrameTitleAndPlace() {
     // An ordinary top-level window, so it has its task-bar button (a tool window has none).
     QCOMPARE(window.windowType(), Qt::Window);
     QVERIFY(!(flags & Qt::FramelessWindowHint));
-    // The program icon's images: 16, 32 and 48 pixels square.
+    // The program icon's images: 16, 24, 32, 48 and 256 pixels square.
     const QList<QSize> iconSizes = window.windowIcon().availableSizes();
-    for (int side : {16, 32, 48})
+    for (int side : {16, 24, 32, 48, 256})
         QVERIFY2(iconSizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
     // Every size keeps its transparent corners.
-    for (int side : {16, 32, 48}) {
+    for (int side : {16, 24, 32, 48, 256}) {
         const QImage image = window.windowIcon().pixmap(QSize(side, side)).toImage();
         QCOMPARE(image.size(), QSize(side, side));
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
