@@ -177,9 +177,12 @@ Result<Channel> channelOf(std::uint32_t mask) {
     channel.largest = (std::uint64_t{1} << width) - 1;
     if (width > kWidestTabledChannel)
         return channel;
-    channel.levels.resize(std::size_t(channel.largest) + 1);
+    // Filled apart and moved in: GCC 12 at -O3 takes a resize of the one-entry table for an
+    // out-of-bounds write (-Warray-bounds).
+    std::vector<std::uint8_t> levels(std::size_t(channel.largest) + 1);
     for (std::uint64_t value = 0; value <= channel.largest; ++value)
-        channel.levels[std::size_t(value)] = channel.scaled(value);
+        levels[std::size_t(value)] = channel.scaled(value);
+    channel.levels = std::move(levels);
     return channel;
 }
 
