@@ -5,7 +5,6 @@
 #include <span>
 #include <vector>
 
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,10 +14,6 @@ class QAbstractButton;
 
 namespace rt::sound {
 class BackgroundMusic;
-}
-
-namespace rt::platform {
-class PageWarmUp;
 }
 
 namespace rt::gui {
@@ -73,7 +68,6 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -82,12 +76,6 @@ private:
     QSize frameExtent() const;
     QSize clientSizeForOuter() const;
     void applyOuterSize();
-    void geometryChangedOnScreen();
-    // Runs a change of the window's size or place; while the window is shown normally, the
-    // window system gets the new geometry only after the next paint, in one request.
-    template <class Change> void changeGeometry(QSize newSize, Change change);
-    void sendHeldGeometry();
-    std::unique_ptr<platform::PageWarmUp> warmUpGrownStore();
     QWidget* nextTabStop(bool forward) const;
     void destroyControlsWhenUnwound();
     void destroyControls();
@@ -98,15 +86,6 @@ private:
     std::vector<QPointer<QWidget>> tabStops_;
     std::vector<QPointer<QAbstractButton>> defaultButtons_;
     bool closing_ = false;
-    // A change of size or place on the screen not yet followed by a paint of the whole window.
-    bool wholePaintPending_ = false;
-    // Until then, the window system's requests to redraw what the paint already covered.
-    QDeadlineTimer staleExposes_;
-    bool watchingExposes_ = false;
-    // The widget's geometry is ahead of what the window system shows.
-    bool geometryHeld_ = false;
-    // Sent with the backing store already painted at it; not yet reported back.
-    QSize awaitedSize_;
 };
 
 } // namespace rt::gui
