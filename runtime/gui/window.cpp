@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
@@ -244,6 +246,18 @@ bool Window::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+void showUncovered(QWidget& window, const QRegion& covered) {
+    QBackingStore* store = window.backingStore();
+    QWindow* handle = window.windowHandle();
+    if (store == nullptr || handle == nullptr || !window.isVisible() || !handle->isExposed())
+        return;
+    const QRegion area = covered.translated(-window.mapToGlobal(QPoint(0, 0))) & window.rect();
+    // What the store holds is what the window last showed there; what changed since follows
+    // with the next paint.
+    if (!area.isEmpty())
+        store->flush(area, handle);
 }
 
 void Window::closeEvent(QCloseEvent* event) {

@@ -88,4 +88,9 @@ private:
     bool closing_ = false;
 };
 
+// Puts what a window had drawn back onto the screen where something of the program covered it
+// (a dialog just closed, in global coordinates), at once: the window system asks for it only once
+// the program is back in its event loop, after whatever work the dialog's answer starts.
+void showUncovered(QWidget& window, const QRegion& covered);
+
 } // namespace rt::gui
