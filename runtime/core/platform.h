@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QString>
 
+class QWindow;
+
 namespace rt::platform {
 
 // Full path of the running executable, or empty when the system cannot tell.
@@ -52,6 +54,12 @@ private:
     struct Helpers;
     std::unique_ptr<Helpers> helpers_;
 };
+
+// Asks the window system to keep what a shown top-level window has drawn where other windows
+// cover it, and to put it back itself when they go (the X server's backing store), so that a
+// closed dialog or a passing tooltip leaves no trace even while the program is busy. Nothing
+// where the system has no such thing or draws every window from its own copy anyway.
+void keepCoveredContents(const QWindow& window);
 
 // The hinting the system gives the face at that pixel size on a display of scale factor 1.
 // Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly

@@ -22,7 +22,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace rt::platform {
 
@@ -215,6 +222,23 @@ PageWarmUp::~PageWarmUp() {
 
 bool mapsFontFaces() {
     return true;
+}
+
+// Without a compositor the X server keeps no copy of a window: what another window covered is
+// gone, and the program is asked to draw it again, which it can only do from its event loop.
+void keepCoveredContents(const QWindow& window) {
+#if QT_CONFIG(xcb)
+    const auto* x11 = qGuiApp != nullptr
+                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                          : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || window.winId() == 0)
+        return;
+    const std::uint32_t whenMapped = XCB_BACKING_STORE_WHEN_MAPPED;
+    xcb_change_window_attributes(x11->connection(), xcb_window_t(window.winId()),
+                                 XCB_CW_BACKING_STORE, &whenMapped);
+#else
+    static_cast<void>(window);
+#endif
 }
 
 namespace {

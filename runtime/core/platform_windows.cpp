@@ -88,6 +88,9 @@ bool mapsFontFaces() {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+// The desktop window manager draws every window from a copy of its own.
+void keepCoveredContents(const QWindow&) {}
+
 // Qt asks Windows for its fonts; there is no configuration to read ahead.
 void startFontConfigurationWarmUp() {}
 

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "runtime/core/platform.h"
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
@@ -235,6 +236,9 @@ bool Window::event(QEvent* event) {
             focusFirstTabStop();
         break;
     case QEvent::Show:
+        if (windowHandle() != nullptr)
+            platform::keepCoveredContents(*windowHandle());
+        [[fallthrough]];
     case QEvent::Move:
     case QEvent::Resize:
         // The frame is known only once the window manager has framed the window.
