@@ -29,6 +29,14 @@ bool mapsFontFaces();
 // fonts are found that way, so the first text laid out need not wait for it; else nothing.
 void startFontConfigurationWarmUp();
 
+// Page warm-up: the first touch of fresh memory costs a page fault a page, as long again as a big
+// picture's decode or its paint into a new backing store. Two steps take those faults on helper
+// threads, off the writer's path: allocateLargeBlock for a big picture's pixels while it is
+// decoded, and PageWarmUp for the rows of a backing store the canvas paints (paint_memory.h).
+// Setting TESSIVO_PAGE_WARM_UP=0 in the environment turns both off, for comparison; this is the
+// one place that reads it.
+bool pageWarmUpEnabled();
+
 // Memory of its own for one large block (a big picture's pixels), aligned to
 // largeBlockAlignment() and given back to the system at once by freeLargeBlock. Where the system
 // can, the block's pages are put in place on a thread of its own from the front onward, while the
@@ -55,11 +63,11 @@ private:
     std::unique_ptr<Helpers> helpers_;
 };
 
-// Asks the window system to keep what a shown top-level window has drawn where other windows
-// cover it, and to put it back itself when they go (the X server's backing store), so that a
-// closed dialog or a passing tooltip leaves no trace even while the program is busy. Nothing
-// where the system has no such thing or draws every window from its own copy anyway.
-void keepCoveredContents(const QWindow& window);
+// Asks the window system to keep, or no longer to keep, what a top-level window has drawn where
+// other windows cover it, and to put it back itself when they go (the X server's backing store):
+// a closed dialog or a passing tooltip then leaves no trace even while the program is busy.
+// Nothing where the system has no such thing or draws every window from its own copy anyway.
+void keepCoveredContents(const QWindow& window, bool keep);
 
 // The hinting the system gives the face at that pixel size on a display of scale factor 1.
 // Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly

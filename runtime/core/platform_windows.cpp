@@ -26,6 +26,11 @@ QString executablePath() {
     }
 }
 
+// Neither step has anything to do here (see PageWarmUp below).
+bool pageWarmUpEnabled() {
+    return false;
+}
+
 // The C runtime's heap, which gives blocks this large their own virtual memory.
 void* allocateLargeBlock(std::size_t bytes) {
     return bytes == 0 ? nullptr : std::malloc(bytes);
@@ -89,7 +94,7 @@ bool mapsFontFaces() {
 }
 
 // The desktop window manager draws every window from a copy of its own.
-void keepCoveredContents(const QWindow&) {}
+void keepCoveredContents(const QWindow&, bool) {}
 
 // Qt asks Windows for its fonts; there is no configuration to read ahead.
 void startFontConfigurationWarmUp() {}

@@ -98,7 +98,22 @@ QSize Window::clientSizeForOuter() const {
 }
 
 void Window::applyOuterSize() {
-    setFixedSize(clientSizeForOuter());
+    const QSize size = clientSizeForOuter();
+    // Before the window grows, so that the server never copies a huge window about.
+    keepCoveredContents(size);
+    setFixedSize(size);
+}
+
+// The server's copy of a window costs it a copy of every pixel at each change of size, and one
+// more on the screen at each drawing: a window of a big picture is drawn again by the program.
+void Window::keepCoveredContents(QSize size) {
+    constexpr qint64 kMostKeptPixels = qint64{1} << 20;
+    const bool keep = qint64(size.width()) * size.height() <= kMostKeptPixels;
+    if (windowHandle() == nullptr || windowHandle()->winId() == 0 ||
+        (keptCovered_.has_value() && *keptCovered_ == keep))
+        return;
+    keptCovered_ = keep;
+    platform::keepCoveredContents(*windowHandle(), keep);
 }
 
 void Window::setOuterWidth(int width) {
@@ -236,8 +251,7 @@ bool Window::event(QEvent* event) {
             focusFirstTabStop();
         break;
     case QEvent::Show:
-        if (windowHandle() != nullptr)
-            platform::keepCoveredContents(*windowHandle());
+        keepCoveredContents(size());
         [[fallthrough]];
     case QEvent::Move:
     case QEvent::Resize:

@@ -2,6 +2,7 @@
 // The top-level window: fixed frame, minimise and close, an outer size the program sets, its
 // background music, and the keyboard rules of a dialog-like window (Tab cycle, Enter).
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -76,6 +77,7 @@ private:
     QSize frameExtent() const;
     QSize clientSizeForOuter() const;
     void applyOuterSize();
+    void keepCoveredContents(QSize size);
     QWidget* nextTabStop(bool forward) const;
     void destroyControlsWhenUnwound();
     void destroyControls();
@@ -86,6 +88,8 @@ private:
     std::vector<QPointer<QWidget>> tabStops_;
     std::vector<QPointer<QAbstractButton>> defaultButtons_;
     bool closing_ = false;
+    // What the window system was last asked: to keep what covers the window from wiping it.
+    std::optional<bool> keptCovered_;
 };
 
 // Puts what a window had drawn back onto the screen where something of the program covered it
