@@ -43,16 +43,7 @@ rest='5 300'
 focus_moved='9 136 134 28 401 65 80 16'
 
 work=$(mktemp -d)
-wm_pid=
-cleanup() {
-    session_stop
-    if [ -n "$wm_pid" ]; then
-        kill "$wm_pid" 2>/dev/null || true
-        wait "$wm_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'session_stop; rm -rf "$work"' EXIT
 fail() { session_fail "$@"; }
 # A check that fails is reported and the run goes on, so that one run shows every fault; the
 # test fails at its end.
@@ -125,16 +116,7 @@ covered_after_paint() {
 }
 
 session_start_xvfb "$work"
-if [ -n "$wm" ]; then
-    # openbox runs its start-up command once it manages the screen.
-    openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 300); do
-        [ -e "$work/wm-ready" ] && break
-        sleep 0.1
-    done
-    [ -e "$work/wm-ready" ] || fail "openbox did not start: $(cat "$work/openbox.log")"
-fi
+[ -z "$wm" ] || session_start_openbox "$work"
 
 small=$work/small.bmp
 grown=$work/grown.jpg
