@@ -4,7 +4,8 @@
 # shellcheck disable=SC2034 # the lists are read by the scripts that source this file
 
 TESSIVO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-  libjpeg62-turbo-dev libfluidsynth-dev libasound2-dev libx11-dev libfontconfig-dev libxtst-dev"
+  libjpeg62-turbo-dev libfluidsynth-dev libasound2-dev libx11-dev libxcb1-dev libfontconfig-dev
+  libxtst-dev"
 TESSIVO_RUN_PACKAGES="timgm6mb-soundfont qt6-translations-l10n fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei
   fonts-liberation2 fonts-dejavu-core fontconfig xfonts-wqy"
 TESSIVO_HEADLESS_PACKAGES="xvfb xauth"

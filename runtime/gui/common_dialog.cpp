@@ -1,10 +1,13 @@
 #include "runtime/gui/common_dialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmapCache>
+
+#include "runtime/gui/window.h"
 
 namespace rt::gui {
 
@@ -78,6 +81,19 @@ bool CommonDialog::show(QWidget* parent) {
         dialog.selectFile(fileName_.toQString());
     dialog.setModal(true);
     const int result = dialog.exec();
+    // The window behind would draw what the dialog covered only once the program is back in its
+    // event loop, after whatever the answer sets off (a big picture's decode); and the dialog
+    // takes a while to go (its file system model's thread ends first). Its completion list, a
+    // window of its own, would stay on the screen until then.
+    QRegion covered(dialog.frameGeometry());
+    for (QWidget* popup : QApplication::topLevelWidgets()) {
+        if (popup->isVisible() && popup->windowType() == Qt::Popup) {
+            covered += popup->frameGeometry();
+            popup->hide();
+        }
+    }
+    if (parent != nullptr)
+        showUncovered(*parent->window(), covered);
     // Every file dialog draws its icons anew and Qt keeps each drawing in its pixmap cache; a
     // closed dialog's are never asked for again.
     QPixmapCache::clear();

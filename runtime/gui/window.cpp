@@ -8,15 +8,11 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QMoveEvent>
-#include <QPaintEvent>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
 
 #include "runtime/core/platform/platform.h"
-#include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
@@ -24,12 +20,6 @@
 namespace rt::gui {
 
 namespace {
-
-constexpr int kStaleExposeMs = 250;
-
-// States in which the window system, not the program, decides the window's size.
-constexpr Qt::WindowStates kSizedStates =
-    Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
 constexpr Qt::WindowFlags kFixedFrameFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -109,104 +99,31 @@ QSize Window::clientSizeForOuter() const {
 
 void Window::applyOuterSize() {
     const QSize size = clientSizeForOuter();
-    if (size != this->size())
-        geometryChangedOnScreen();
+    // Before the window grows, so that the server never copies a huge window about.
+    keepCoveredContents(size);
     setFixedSize(size);
 }
 
-void Window::geometryChangedOnScreen() {
-    if (isVisible())
-        wholePaintPending_ = true;
-}
-
-// Qt hands a shown window's every new size and place to the window system at once, while the
-// paint at that size comes only once the program returns to the event loop: the window grows on
-// the screen undrawn for as long as the program still works (a big picture's decode), and it is
-// moved once more afterwards. Qt changes only the widget's own geometry while the widget is not
-// visible, so the flag is lowered for the change alone; the window system gets the result in one
-// request, right after the next paint (see event()).
-template <class Change> void Window::changeGeometry(QSize newSize, Change change) {
-    const QWindow* handle = windowHandle();
-    const bool hold = isVisible() && handle && handle->isVisible() &&
-                      !(windowState() & kSizedStates) && !newSize.isEmpty() &&
-                      !testAttribute(Qt::WA_OutsideWSRange) &&
-                      !testAttribute(Qt::WA_DontShowOnScreen);
-    if (!hold) {
-        change();
+// The server's copy of a window costs it a copy of every pixel at each change of size, and one
+// more on the screen at each drawing: a window of a big picture is drawn again by the program.
+void Window::keepCoveredContents(QSize size) {
+    constexpr qint64 kMostKeptPixels = qint64{1} << 20;
+    const bool keep = qint64(size.width()) * size.height() <= kMostKeptPixels;
+    if (windowHandle() == nullptr || windowHandle()->winId() == 0 ||
+        (keptCovered_.has_value() && *keptCovered_ == keep))
         return;
-    }
-    const QPoint oldPos = pos();
-    const QSize oldSize = size();
-    awaitedSize_ = QSize();
-    setAttribute(Qt::WA_WState_Visible, false);
-    change();
-    setAttribute(Qt::WA_WState_Visible, true);
-    // What Qt does for a shown widget, less the window system's part.
-    setAttribute(Qt::WA_PendingMoveEvent, false);
-    setAttribute(Qt::WA_PendingResizeEvent, false);
-    if (pos() != oldPos || size() != oldSize)
-        geometryChangedOnScreen();
-    if (pos() != oldPos) {
-        QMoveEvent moved(pos(), oldPos);
-        QCoreApplication::sendEvent(this, &moved);
-    }
-    if (size() != oldSize) {
-        QResizeEvent resized(size(), oldSize);
-        QCoreApplication::sendEvent(this, &resized);
-        update();
-    }
-    if (!geometryHeld_ && geometry() != handle->geometry()) {
-        geometryHeld_ = true;
-        // At Qt's own priority for update requests, so that it comes after theirs.
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    }
-}
-
-// A grown backing store is fresh memory, and Qt fills the window's own background, the strips
-// beside the controls, before any control paints: a few pages of every row, each a fault. Made
-// here at its new size, the store's pages are put in place by helpers while the paint runs.
-std::unique_ptr<platform::PageWarmUp> Window::warmUpGrownStore() {
-    QBackingStore* store = backingStore();
-    if (!store || store->size() == size() || size().isEmpty())
-        return nullptr;
-    store->resize(size());
-    return warmUpPaintArea(store->paintDevice());
-}
-
-void Window::sendHeldGeometry() {
-    if (!geometryHeld_)
-        return;
-    geometryHeld_ = false;
-    QWindow* handle = windowHandle();
-    if (!handle || !isVisible())
-        return; // shown again, the window takes the widget's geometry
-    const QRect target = geometry();
-    const QRect shown = handle->geometry();
-    if (target == shown)
-        return;
-    // One request, as Qt sends it for a shown widget.
-    if (target.size() == shown.size())
-        handle->setPosition(target.topLeft());
-    else if (target.topLeft() == shown.topLeft())
-        handle->resize(target.size());
-    else
-        handle->setGeometry(target);
-    // The paint's flush was clipped to the old size; the rest follows once the window system
-    // reports the new one (see eventFilter()).
-    staleExposes_ = QDeadlineTimer();
-    QBackingStore* store = backingStore();
-    if (target.size() != shown.size() && store && store->size() == size())
-        awaitedSize_ = target.size();
+    keptCovered_ = keep;
+    platform::keepCoveredContents(*windowHandle(), keep);
 }
 
 void Window::setOuterWidth(int width) {
     outerWidth_ = clampOuterSize(width);
-    changeGeometry(clientSizeForOuter(), [this] { applyOuterSize(); });
+    applyOuterSize();
 }
 
 void Window::setOuterHeight(int height) {
     outerHeight_ = clampOuterSize(height);
-    changeGeometry(clientSizeForOuter(), [this] { applyOuterSize(); });
+    applyOuterSize();
 }
 
 QPoint Window::centredPosition(QSize outerSize) {
@@ -220,10 +137,10 @@ QPoint Window::centredPosition(QSize outerSize) {
 }
 
 void Window::setPositionProperty(WindowPosition position) {
+    constexpr Qt::WindowStates kSizedStates =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     // A hidden window only records its state; it shows when the program shows it.
-    const auto changeState = [this](Qt::WindowStates state) {
-        // A held geometry belongs to the normal window.
-        sendHeldGeometry();
+    const auto changeState = [this, kSizedStates](Qt::WindowStates state) {
         setWindowState((windowState() & ~kSizedStates) | state);
     };
     switch (position) {
@@ -237,14 +154,8 @@ void Window::setPositionProperty(WindowPosition position) {
         if (wasSized)
             changeState(Qt::WindowNoState);
         const QPoint target = centredPosition(frameGeometry().size());
-        if (frameGeometry().topLeft() != target) {
-            geometryChangedOnScreen();
-            // A window coming back from minimised or maximised is the window system's to draw.
-            if (wasSized)
-                move(target);
-            else
-                changeGeometry(size(), [this, target] { move(target); });
-        }
+        if (frameGeometry().topLeft() != target)
+            move(target);
         break;
     }
     case WindowPosition::Minimised:
@@ -335,31 +246,12 @@ void Window::keyPressEvent(QKeyEvent* event) {
 
 bool Window::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::Paint:
-        // The flush of this paint reaches the window system after every change before it.
-        if (wholePaintPending_ && static_cast<QPaintEvent*>(event)->rect().contains(rect())) {
-            wholePaintPending_ = false;
-            staleExposes_.setRemainingTime(kStaleExposeMs);
-        }
-        break;
-    case QEvent::UpdateRequest:
-        if (geometryHeld_) {
-            // Paints what is dirty into the backing store, at the widget's size.
-            const auto warmUp = warmUpGrownStore();
-            const bool done = QWidget::event(event);
-            sendHeldGeometry();
-            return done;
-        }
-        break;
     case QEvent::WindowActivate:
         if (!focusWidget())
             focusFirstTabStop();
         break;
     case QEvent::Show:
-        if (!watchingExposes_ && windowHandle()) {
-            windowHandle()->installEventFilter(this);
-            watchingExposes_ = true;
-        }
+        keepCoveredContents(size());
         [[fallthrough]];
     case QEvent::Move:
     case QEvent::Resize:
@@ -374,28 +266,16 @@ bool Window::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-// A window grown or moved on the screen is exposed where it grew and where it came into view,
-// all inside the window; the window system sends that only after the whole window has been
-// painted and sent to it. Qt would send those parts once more: a big picture twice.
-// A held geometry's new size goes out with the whole backing store, painted at that size, as
-// soon as the window system reports it (a window manager may take a while): ahead of the
-// requests to draw the new area, which come behind the report.
-bool Window::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != windowHandle())
-        return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::Resize && awaitedSize_.isValid() &&
-        static_cast<QResizeEvent*>(event)->size() == awaitedSize_) {
-        awaitedSize_ = QSize();
-        QBackingStore* store = backingStore();
-        if (store && store->size() == size()) {
-            store->flush(QRegion(rect()), windowHandle());
-            staleExposes_.setRemainingTime(kStaleExposeMs);
-        }
-    }
-    if (event->type() == QEvent::Expose && !staleExposes_.hasExpired() &&
-        windowHandle()->isExposed())
-        return true;
-    return QWidget::eventFilter(watched, event);
+void showUncovered(QWidget& window, const QRegion& covered) {
+    QBackingStore* store = window.backingStore();
+    QWindow* handle = window.windowHandle();
+    if (store == nullptr || handle == nullptr || !window.isVisible() || !handle->isExposed())
+        return;
+    const QRegion area = covered.translated(-window.mapToGlobal(QPoint(0, 0))) & window.rect();
+    // What the store holds is what the window last showed there; what changed since follows
+    // with the next paint.
+    if (!area.isEmpty())
+        store->flush(area, handle);
 }
 
 void Window::closeEvent(QCloseEvent* event) {

@@ -2,10 +2,10 @@
 // The top-level window: fixed frame, minimise and close, an outer size the program sets, its
 // background music, and the keyboard rules of a dialog-like window (Tab cycle, Enter).
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,10 +15,6 @@ class QAbstractButton;
 
 namespace rt::sound {
 class BackgroundMusic;
-}
-
-namespace rt::platform {
-class PageWarmUp;
 }
 
 namespace rt::gui {
@@ -73,7 +69,6 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -82,12 +77,7 @@ private:
     QSize frameExtent() const;
     QSize clientSizeForOuter() const;
     void applyOuterSize();
-    void geometryChangedOnScreen();
-    // Runs a change of the window's size or place; while the window is shown normally, the
-    // window system gets the new geometry only after the next paint, in one request.
-    template <class Change> void changeGeometry(QSize newSize, Change change);
-    void sendHeldGeometry();
-    std::unique_ptr<platform::PageWarmUp> warmUpGrownStore();
+    void keepCoveredContents(QSize size);
     QWidget* nextTabStop(bool forward) const;
     void destroyControlsWhenUnwound();
     void destroyControls();
@@ -98,15 +88,13 @@ private:
     std::vector<QPointer<QWidget>> tabStops_;
     std::vector<QPointer<QAbstractButton>> defaultButtons_;
     bool closing_ = false;
-    // A change of size or place on the screen not yet followed by a paint of the whole window.
-    bool wholePaintPending_ = false;
-    // Until then, the window system's requests to redraw what the paint already covered.
-    QDeadlineTimer staleExposes_;
-    bool watchingExposes_ = false;
-    // The widget's geometry is ahead of what the window system shows.
-    bool geometryHeld_ = false;
-    // Sent with the backing store already painted at it; not yet reported back.
-    QSize awaitedSize_;
+    // What the window system was last asked: to keep what covers the window from wiping it.
+    std::optional<bool> keptCovered_;
 };
+
+// Puts what a window had drawn back onto the screen where something of the program covered it
+// (a dialog just closed, in global coordinates), at once: the window system asks for it only once
+// the program is back in its event loop, after whatever work the dialog's answer starts.
+void showUncovered(QWidget& window, const QRegion& covered);
 
 } // namespace rt::gui

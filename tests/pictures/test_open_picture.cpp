@@ -72,8 +72,8 @@ private slots:
     void oneDecodePerOpen();
     void transparentPartsShowTheBackgroundColour();
     void grownWindowPaintsThePictureOnce();
-    void grownWindowReachesTheWindowSystemOncePainted_data();
-    void grownWindowReachesTheWindowSystemOncePainted();
+    void grownWindowShowsTheWholeWindow_data();
+    void grownWindowShowsTheWholeWindow();
     void dialogOffersEveryFileFromTheLastOne();
 
 private:
@@ -280,18 +280,15 @@ void TestOpenPicture::grownWindowPaintsThePictureOnce() {
 
 namespace {
 
-// At each paint of the canvas: what the window system had been given, and the backing store.
+// The backing store's size at each paint of the canvas.
 class CanvasPaintMoments : public QObject {
 public:
     explicit CanvasPaintMoments(QWidget* window) : window_(window) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            shown.append(window_->windowHandle()->geometry());
+        if (event->type() == QEvent::Paint)
             stores.append(window_->backingStore()->size());
-        }
         return false;
     }
-    QList<QRect> shown;
     QList<QSize> stores;
 
 private:
@@ -315,21 +312,20 @@ public:
 
 } // namespace
 
-// The window system gets the grown window's size and place in one request, and only once the
-// picture is in the backing store at that size; what it then asks for is answered from there.
-// This relies on Qt changing only the widget's own geometry while its visible flag is down, and
-// on Qt sizing the backing store from the widget; a Qt that does otherwise fails here.
-void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted_data() {
+// The window system ends with the grown window's size and place, the picture is painted once,
+// into a backing store of that size, and what the window system shows is the whole window with
+// the picture in it.
+void TestOpenPicture::grownWindowShowsTheWholeWindow_data() {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("windowSize");
     QTest::addColumn<bool>("insideScreen");
     QTest::newRow("700 x 560") << QSize(700, 560) << QSize(740, 785) << true;
-    // A backing store of many megabytes, whose pages are prepared while the window paints. The
+    // A backing store of many megabytes, whose pages are prepared while the canvas paints. The
     // offscreen platform pushes a window that sticks out of its screen back in, a little.
     QTest::newRow("2300 x 1900") << QSize(2300, 1900) << QSize(2340, 2125) << false;
 }
 
-void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted() {
+void TestOpenPicture::grownWindowShowsTheWholeWindow() {
     QFETCH(QSize, picture);
     QFETCH(QSize, windowSize);
     QFETCH(bool, insideScreen);
@@ -341,25 +337,23 @@ void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted() {
     QVERIFY(handle);
     QTRY_VERIFY(handle->isExposed());
     QVERIFY(settled(handle));
-    const QRect before = handle->geometry();
     CanvasPaintMoments paints(&window);
     window_->画板1->installEventFilter(&paints);
     ReportedGeometry reported(handle);
 
     QVERIFY(openThroughDialog(path));
-    // The widget has its new geometry at once; the window system still shows the old one.
     QCOMPARE(window.frameGeometry().size(), kWindow);
     const QRect target = window.geometry();
-    QCOMPARE(handle->geometry(), before);
 
     QTRY_COMPARE(handle->geometry().size(), target.size());
     QVERIFY(settled(handle));
-    QCOMPARE(paints.shown, QList<QRect>{before});
     QCOMPARE(paints.stores, QList<QSize>{target.size()});
-    QCOMPARE(reported.sizes, QList<QSize>{target.size()});
+    QVERIFY(!reported.sizes.isEmpty());
+    QCOMPARE(reported.sizes.last(), target.size());
     if (insideScreen) {
         QCOMPARE(handle->geometry(), target);
-        QCOMPARE(reported.places, QList<QPoint>{target.topLeft()});
+        QVERIFY(!reported.places.isEmpty());
+        QCOMPARE(reported.places.last(), target.topLeft());
     }
     // What the window system shows: the whole window, with the picture in it.
     const QImage shown = QGuiApplication::primaryScreen()->grabWindow(handle->winId()).toImage();
@@ -368,8 +362,12 @@ void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted() {
     const QColor topRight =
         shown.pixelColor(canvas + QPoint(3 * kPicture.width() / 4, kPicture.height() / 4));
     QVERIFY2(topRight.green() > 200 && topRight.red() < 60, qPrintable(topRight.name()));
+    const QImage drawn = window.grab().toImage().convertToFormat(shown.format());
     const QPoint corner(shown.width() - 1, shown.height() - 1);
-    QCOMPARE(shown.pixelColor(corner), window.grab().toImage().pixelColor(corner));
+    QCOMPARE(shown.pixelColor(corner), drawn.pixelColor(corner));
+    // Every control above the canvas as the widgets draw it.
+    const QRect above(0, 0, shown.width(), canvas.y());
+    QCOMPARE(shown.copy(above), drawn.copy(above));
 }
 
 void TestOpenPicture::transparentPartsShowTheBackgroundColour() {

@@ -11,30 +11,12 @@ xwin=$2
 . "$3"
 session_require Xvfb openbox cjpeg
 
-wm_seconds=30
-
 work=$(mktemp -d)
-wm_pid=
-cleanup() {
-    session_stop
-    if [ -n "$wm_pid" ]; then
-        kill "$wm_pid" 2>/dev/null || true
-        wait "$wm_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'session_stop; rm -rf "$work"' EXIT
 fail() { session_fail "$@"; }
 
 session_start_xvfb "$work"
-# openbox runs its start-up command once it manages the screen.
-openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq $((wm_seconds * 10))); do
-    [ -e "$work/wm-ready" ] && break
-    sleep 0.1
-done
-[ -e "$work/wm-ready" ] || fail "openbox did not start: $(cat "$work/openbox.log")"
+session_start_openbox "$work"
 
 # The frame arrives after the window is mapped; the program then fits its client area into it.
 session_centred_run "$work" "$program" "$xwin" frame

@@ -19,6 +19,7 @@ SESSION_SCREEN=1280x1024x24
 # shellcheck disable=SC2034 # read by the scripts that source this file
 SESSION_CENTRED_GEOMETRY='408 266 463 491'
 SESSION_XVFB_PID=
+SESSION_WM_PID=
 SESSION_PROGRAM_PID=
 SESSION_PROGRAM_LOG=
 SESSION_EXIT_CODE=
@@ -73,12 +74,26 @@ session_wait_exit() {
 
 session_stop() {
     local pid
-    for pid in $SESSION_PROGRAM_PID $SESSION_XVFB_PID; do
+    for pid in $SESSION_PROGRAM_PID $SESSION_WM_PID $SESSION_XVFB_PID; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
     SESSION_PROGRAM_PID=
+    SESSION_WM_PID=
     SESSION_XVFB_PID=
+}
+
+# session_start_openbox <work-dir>: openbox on the display, once it manages the screen (it runs
+# its start-up command then); session_stop ends it. Fails through session_fail.
+session_start_openbox() {
+    local work=$1
+    openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
+    SESSION_WM_PID=$!
+    for _ in $(seq 300); do
+        [ -e "$work/wm-ready" ] && return 0
+        sleep 0.1
+    done
+    session_fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
 # session_fail <message>: says why a check failed, shows the program's output and exits 1.

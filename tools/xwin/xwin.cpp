@@ -14,7 +14,25 @@
 //   xwin popup|nopopup [timeout-seconds]  waits until a popup (a list, a menu) is shown, or
 //                                         until none is
 //   xwin close <title>                    sends WM_DELETE_WINDOW
-//   xwin shot <title> <file.png>          saves what the window shows
+//   xwin still <title> <milliseconds> [timeout-seconds]
+//                                         waits until what the window shows stays the same that
+//                                         long (it has handled the input given so far)
+//   xwin size <title>                     prints "<width> <height>" of the window itself, inside
+//                                         any frame
+//   xwin shot <title> <file.png> [<x> <y> <width> <height>]
+//                                         saves what the window shows, or that part of it (its
+//                                         own coordinates)
+//   xwin differ <a.png> <b.png> [<x> <y> <width> <height>]...
+//                                         prints how many pixels of two pictures of one size
+//                                         differ, outside the areas given, and where
+//   xwin cover <title> <x> <y> <width> <height> <hold-ms> <after-ms>
+//                                         maps a window past the window manager (a tooltip's
+//                                         kind) of one colour over that part of the window,
+//                                         unmaps it hold-ms later, and after-ms after that
+//                                         prints how many pixels there still show its colour
+//   xwin waitcolour <title> <x> <y> <red> <green> <blue> [timeout-seconds]
+//                                         waits until the screen shows that colour at a point
+//                                         of the window, looking every millisecond
 //   xwin colour <title> <x> <y>           prints "<red> <green> <blue>" of what the screen shows
 //                                         at a point of the window (its own coordinates)
 //   xwin list                             prints the shown top-level windows' titles
@@ -285,33 +303,26 @@ int channel(unsigned long pixel, unsigned long mask) {
     return static_cast<int>(value * 255 / maximum);
 }
 
-int screenshot(const Connection& x, const std::string& title, const char* path) {
-    const auto window = findTopLevel(x, title);
-    const auto geometry = window ? outerGeometry(x, *window) : std::nullopt;
-    if (!geometry) {
-        std::fprintf(stderr, "xwin: no window \"%s\"\n", title.c_str());
-        return kFailed;
-    }
-    // Read from the root: it holds the frame too, and children of any depth come out right.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// What the screen shows in an area of the root window, clipped to the screen; null when nothing
+// of it is on the screen.
+QImage grabRoot(const Connection& x, Area area) {
     XWindowAttributes rootAttributes{};
     XGetWindowAttributes(x.display(), x.root(), &rootAttributes);
-    const int left = std::max(geometry->x, 0);
-    const int top = std::max(geometry->y, 0);
-    const int right =
-        std::min(geometry->x + static_cast<int>(geometry->width), rootAttributes.width);
-    const int bottom =
-        std::min(geometry->y + static_cast<int>(geometry->height), rootAttributes.height);
-    if (right <= left || bottom <= top) {
-        std::fprintf(stderr, "xwin: \"%s\" lies off the screen\n", title.c_str());
-        return kFailed;
-    }
+    const int left = std::max(area.x, 0);
+    const int top = std::max(area.y, 0);
+    const int right = std::min(area.x + area.width, rootAttributes.width);
+    const int bottom = std::min(area.y + area.height, rootAttributes.height);
+    if (right <= left || bottom <= top)
+        return {};
     XImage* pixels =
         XGetImage(x.display(), x.root(), left, top, static_cast<unsigned>(right - left),
                   static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-    if (!pixels) {
-        std::fprintf(stderr, "xwin: cannot read the pixels of \"%s\"\n", title.c_str());
-        return kFailed;
-    }
+    if (!pixels)
+        return {};
     QImage image(right - left, bottom - top, QImage::Format_RGB32);
     for (int row = 0; row < image.height(); ++row)
         for (int column = 0; column < image.width(); ++column) {
@@ -322,10 +333,75 @@ int screenshot(const Connection& x, const std::string& title, const char* path) 
                                 channel(pixel, pixels->blue_mask)));
         }
     XDestroyImage(pixels);
+    return image;
+}
+
+// The root position of a point given in the window's own coordinates.
+std::optional<std::pair<int, int>> rootPoint(const Connection& x, const std::string& title,
+                                             int windowX, int windowY);
+
+// The whole window, frame included, or a part of it given in the window's own coordinates.
+int screenshot(const Connection& x, const std::string& title, const char* path,
+               std::optional<Area> part) {
+    const auto window = findTopLevel(x, title);
+    const auto geometry = window ? outerGeometry(x, *window) : std::nullopt;
+    if (!geometry) {
+        std::fprintf(stderr, "xwin: no window \"%s\"\n", title.c_str());
+        return kFailed;
+    }
+    // Read from the root: it holds the frame too, and children of any depth come out right.
+    Area area{geometry->x, geometry->y, static_cast<int>(geometry->width),
+              static_cast<int>(geometry->height)};
+    if (part) {
+        const auto origin = rootPoint(x, title, part->x, part->y);
+        if (!origin)
+            return kFailed;
+        area = Area{origin->first, origin->second, part->width, part->height};
+    }
+    const QImage image = grabRoot(x, area);
+    if (image.isNull()) {
+        std::fprintf(stderr, "xwin: cannot read the pixels of \"%s\"\n", title.c_str());
+        return kFailed;
+    }
     if (!image.save(QString::fromLocal8Bit(path), "PNG")) {
         std::fprintf(stderr, "xwin: cannot write %s\n", path);
         return kFailed;
     }
+    return kDone;
+}
+
+int differ(const std::string& first, const std::string& second, const std::vector<Area>& ignored) {
+    const QImage a(QString::fromLocal8Bit(first.c_str()));
+    const QImage b(QString::fromLocal8Bit(second.c_str()));
+    if (a.isNull() || b.isNull()) {
+        std::fprintf(stderr, "xwin: cannot read %s\n", (a.isNull() ? first : second).c_str());
+        return kFailed;
+    }
+    if (a.size() != b.size()) {
+        std::fprintf(stderr, "xwin: %s is %dx%d, %s is %dx%d\n", first.c_str(), a.width(),
+                     a.height(), second.c_str(), b.width(), b.height());
+        return kFailed;
+    }
+    long count = 0;
+    int left = a.width(), top = a.height(), right = -1, bottom = -1;
+    for (int row = 0; row < a.height(); ++row)
+        for (int column = 0; column < a.width(); ++column) {
+            const bool skipped = std::any_of(ignored.begin(), ignored.end(), [&](const Area& area) {
+                return column >= area.x && column < area.x + area.width && row >= area.y &&
+                       row < area.y + area.height;
+            });
+            if (skipped || a.pixel(column, row) == b.pixel(column, row))
+                continue;
+            ++count;
+            left = std::min(left, column);
+            top = std::min(top, row);
+            right = std::max(right, column);
+            bottom = std::max(bottom, row);
+        }
+    if (count == 0)
+        std::printf("0\n");
+    else
+        std::printf("%ld in %d,%d %dx%d\n", count, left, top, right - left + 1, bottom - top + 1);
     return kDone;
 }
 
@@ -448,6 +524,45 @@ int waitPopup(const Connection& x, bool shown, double timeoutSeconds) {
     return kDone;
 }
 
+int waitStill(const Connection& x, const std::string& title, double stillMs,
+              double timeoutSeconds) {
+    const auto deadline = deadlineIn(timeoutSeconds);
+    QImage last;
+    auto since = Clock::now();
+    for (;;) {
+        const auto window = findTopLevel(x, title);
+        const auto geometry = window ? outerGeometry(x, *window) : std::nullopt;
+        const QImage seen =
+            geometry ? grabRoot(x, Area{geometry->x, geometry->y, static_cast<int>(geometry->width),
+                                        static_cast<int>(geometry->height)})
+                     : QImage();
+        if (seen.isNull() || seen != last) {
+            last = seen;
+            since = Clock::now();
+        } else if (std::chrono::duration<double, std::milli>(Clock::now() - since).count() >=
+                   stillMs) {
+            return kDone;
+        }
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xwin: \"%s\" did not stay the same for %g ms within %g s\n",
+                         title.c_str(), stillMs, timeoutSeconds);
+            return kFailed;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+int printSize(const Connection& x, const std::string& title) {
+    const auto window = findTopLevel(x, title);
+    XWindowAttributes attributes{};
+    if (!window || !XGetWindowAttributes(x.display(), *window, &attributes)) {
+        std::fprintf(stderr, "xwin: no window \"%s\"\n", title.c_str());
+        return kFailed;
+    }
+    std::printf("%d %d\n", attributes.width, attributes.height);
+    return kDone;
+}
+
 int listWindows(const Connection& x) {
     for (const auto& [id, title] : shownWindows(x))
         std::printf("0x%lx %s\n", id, title.c_str());
@@ -485,6 +600,78 @@ int colourAt(const Connection& x, const std::string& title, int windowX, int win
     std::printf("%d %d %d\n", channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
                 channel(pixel, pixels->blue_mask));
     XDestroyImage(pixels);
+    return kDone;
+}
+
+int waitColour(const Connection& x, const std::string& title, int windowX, int windowY, QRgb wanted,
+               double timeoutSeconds) {
+    const auto deadline = deadlineIn(timeoutSeconds);
+    std::optional<QRgb> last;
+    for (;;) {
+        // Looked up each time: the window may move meanwhile.
+        if (const auto point = rootPoint(x, title, windowX, windowY)) {
+            const QImage seen = grabRoot(x, Area{point->first, point->second, 1, 1});
+            if (!seen.isNull()) {
+                last = seen.pixel(0, 0);
+                if ((*last & 0xFFFFFFu) == (wanted & 0xFFFFFFu))
+                    return kDone;
+            }
+        }
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xwin: \"%s\" does not show %d %d %d at %d,%d within %g s",
+                         title.c_str(), qRed(wanted), qGreen(wanted), qBlue(wanted), windowX,
+                         windowY, timeoutSeconds);
+            if (last)
+                std::fprintf(stderr, " (but %d %d %d)", qRed(*last), qGreen(*last), qBlue(*last));
+            std::fprintf(stderr, "\n");
+            return kFailed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Magenta: no control and no test picture shows it.
+constexpr QRgb kCoverColour = 0xFFFF00FFu;
+
+unsigned long pixelOf(const Visual* visual, QRgb colour) {
+    const auto place = [](int value, unsigned long mask) {
+        const unsigned long maximum = mask >> channelShift(mask);
+        return (static_cast<unsigned long>(value) * maximum / 255) << channelShift(mask);
+    };
+    return place(qRed(colour), visual->red_mask) | place(qGreen(colour), visual->green_mask) |
+           place(qBlue(colour), visual->blue_mask);
+}
+
+int cover(const Connection& x, const std::string& title, Area part, std::chrono::milliseconds hold,
+          std::chrono::milliseconds after) {
+    const auto origin = rootPoint(x, title, part.x, part.y);
+    if (!origin || part.width <= 0 || part.height <= 0)
+        return kFailed;
+    Display* display = x.display();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel =
+        pixelOf(DefaultVisual(display, DefaultScreen(display)), kCoverColour);
+    const Window window = XCreateWindow(
+        display, x.root(), origin->first, origin->second, static_cast<unsigned>(part.width),
+        static_cast<unsigned>(part.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    std::this_thread::sleep_for(hold);
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    std::this_thread::sleep_for(after);
+    const QImage seen = grabRoot(x, Area{origin->first, origin->second, part.width, part.height});
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    if (seen.isNull())
+        return kFailed;
+    long left = 0;
+    for (int row = 0; row < seen.height(); ++row)
+        for (int column = 0; column < seen.width(); ++column)
+            left += (seen.pixel(column, row) & 0xFFFFFFu) == (kCoverColour & 0xFFFFFFu) ? 1 : 0;
+    std::printf("%ld\n", left);
     return kDone;
 }
 
@@ -630,8 +817,57 @@ int runCommand(const Connection& x, const std::vector<std::string>& args) {
     }
     if (command == "close" && count == 2)
         return closeWindow(x, args[1]);
-    if (command == "shot" && count == 3)
-        return screenshot(x, args[1], args[2].c_str());
+    if (command == "shot" && (count == 3 || count == 7)) {
+        std::optional<Area> part;
+        if (count == 7) {
+            const auto left = coordinate(args[3]), top = coordinate(args[4]);
+            const auto width = coordinate(args[5]), height = coordinate(args[6]);
+            if (!left || !top || !width || !height || *width <= 0 || *height <= 0)
+                return usage();
+            part = Area{*left, *top, *width, *height};
+        }
+        return screenshot(x, args[1], args[2].c_str(), part);
+    }
+    if (command == "differ" && count >= 3 && (count - 3) % 4 == 0) {
+        std::vector<Area> ignored;
+        for (std::size_t index = 3; index < count; index += 4) {
+            const auto left = coordinate(args[index]), top = coordinate(args[index + 1]);
+            const auto width = coordinate(args[index + 2]);
+            const auto height = coordinate(args[index + 3]);
+            if (!left || !top || !width || !height)
+                return usage();
+            ignored.push_back(Area{*left, *top, *width, *height});
+        }
+        return differ(args[1], args[2], ignored);
+    }
+    if (command == "cover" && count == 8) {
+        const auto left = coordinate(args[2]), top = coordinate(args[3]);
+        const auto width = coordinate(args[4]), height = coordinate(args[5]);
+        const auto hold = number(args[6]), after = number(args[7]);
+        if (!left || !top || !width || !height || !hold || !after)
+            return usage();
+        return cover(x, args[1], Area{*left, *top, *width, *height},
+                     std::chrono::milliseconds(static_cast<long>(*hold)),
+                     std::chrono::milliseconds(static_cast<long>(*after)));
+    }
+    if (command == "waitcolour" && (count == 7 || count == 8)) {
+        const auto left = coordinate(args[2]), top = coordinate(args[3]);
+        const auto red = coordinate(args[4]), green = coordinate(args[5]);
+        const auto blue = coordinate(args[6]);
+        const auto timeout = timeoutAt(7);
+        if (!left || !top || !red || !green || !blue || !timeout)
+            return usage();
+        return waitColour(x, args[1], *left, *top, qRgb(*red, *green, *blue), *timeout);
+    }
+    if (command == "still" && (count == 3 || count == 4)) {
+        const auto milliseconds = number(args[2]);
+        const auto timeout = timeoutAt(3);
+        if (!milliseconds || !timeout)
+            return usage();
+        return waitStill(x, args[1], *milliseconds, *timeout);
+    }
+    if (command == "size" && count == 2)
+        return printSize(x, args[1]);
     if (command == "list" && count == 1)
         return listWindows(x);
     if (command == "key" && count >= 2)
@@ -665,7 +901,14 @@ int usage() {
                          "       xwin count <title> <n> [timeout-seconds]\n"
                          "       xwin popup|nopopup [timeout-seconds]\n"
                          "       xwin close <title>\n"
-                         "       xwin shot <title> <file.png>\n"
+                         "       xwin still <title> <milliseconds> [timeout-seconds]\n"
+                         "       xwin size <title>\n"
+                         "       xwin shot <title> <file.png> [<x> <y> <width> <height>]\n"
+                         "       xwin differ <a.png> <b.png> [<x> <y> <width> <height>]...\n"
+                         "       xwin cover <title> <x> <y> <width> <height> <hold-ms> "
+                         "<after-ms>\n"
+                         "       xwin waitcolour <title> <x> <y> <red> <green> <blue> "
+                         "[timeout-seconds]\n"
                          "       xwin colour <title> <x> <y>\n"
                          "       xwin list\n"
                          "       xwin key <key>...\n"

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QWindow;
+
 namespace rt::platform {
 
 // Full path of the running executable, or empty when the system cannot tell.
@@ -19,6 +21,14 @@ void resetFloatingPointState();
 // runs on the GUI thread from its event loop, not from the system's interruption. Needs the
 // application object; a second call does nothing.
 void installSessionEndNotifier(std::function<void()> onEnd);
+
+// Page warm-up: the first touch of fresh memory costs a page fault a page, as long again as a big
+// picture's decode or its paint into a new backing store. Two steps take those faults on helper
+// threads, off the writer's path: allocateLargeBlock for a big picture's pixels while it is
+// decoded, and PageWarmUp for the rows of a backing store the canvas paints (paint_memory.h).
+// Setting TESSIVO_PAGE_WARM_UP=0 in the environment turns both off, for comparison; this is the
+// one place that reads it.
+bool pageWarmUpEnabled();
 
 // Memory of its own for one large block (a big picture's pixels), aligned to
 // largeBlockAlignment() and given back to the system at once by freeLargeBlock. Where the system
@@ -45,5 +55,11 @@ private:
     struct Helpers;
     std::unique_ptr<Helpers> helpers_;
 };
+
+// Asks the window system to keep, or no longer to keep, what a top-level window has drawn where
+// other windows cover it, and to put it back itself when they go (the X server's backing store):
+// a closed dialog or a passing tooltip then leaves no trace even while the program is busy.
+// Nothing where the system has no such thing or draws every window from its own copy anyway.
+void keepCoveredContents(const QWindow& window, bool keep);
 
 } // namespace rt::platform

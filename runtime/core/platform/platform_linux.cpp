@@ -19,7 +19,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace rt::platform {
 
@@ -108,6 +115,11 @@ void warmUp(char* block, std::size_t bytes, const std::atomic<bool>& dropped) {
 
 } // namespace
 
+bool pageWarmUpEnabled() {
+    static const bool enabled = qEnvironmentVariable("TESSIVO_PAGE_WARM_UP") != QLatin1String("0");
+    return enabled;
+}
+
 // A mapping of its own, so that freeing gives the pages back at once.
 void* allocateLargeBlock(std::size_t bytes) {
     const std::size_t page = smallPage();
@@ -122,6 +134,8 @@ void* allocateLargeBlock(std::size_t bytes) {
     auto* header = new (mapped) BlockHeader;
     header->mappedBytes = page + length;
     char* block = static_cast<char*>(mapped) + page;
+    if (!pageWarmUpEnabled())
+        return block;
     try {
         header->warmUp = std::thread(warmUp, block, length, std::cref(header->dropped));
     } catch (const std::system_error&) {
@@ -183,7 +197,8 @@ PageWarmUp::PageWarmUp(const void* first, std::size_t bytes) {
     const int shares = std::min(kMostWarmUpShares, processorsToRunOn());
     const std::size_t page = smallPage();
     const auto start = reinterpret_cast<std::uintptr_t>(first);
-    if (shares < 2 || bytes < page * shares || mostlyInPlace(start, start + bytes))
+    if (!pageWarmUpEnabled() || shares < 2 || bytes < page * shares ||
+        mostlyInPlace(start, start + bytes))
         return;
     helpers_ = std::make_unique<Helpers>();
     const std::size_t share = bytes / std::size_t(shares) / page * page;
@@ -208,6 +223,25 @@ PageWarmUp::~PageWarmUp() {
     helpers_->dropped = true;
     for (std::thread& thread : helpers_->threads)
         thread.join();
+}
+
+// Without a compositor the X server keeps no copy of a window: what another window covered is
+// gone, and the program is asked to draw it again, which it can only do from its event loop.
+void keepCoveredContents(const QWindow& window, bool keep) {
+#if QT_CONFIG(xcb)
+    const auto* x11 = qGuiApp != nullptr
+                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                          : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || window.winId() == 0)
+        return;
+    const std::uint32_t backingStore =
+        keep ? XCB_BACKING_STORE_WHEN_MAPPED : XCB_BACKING_STORE_NOT_USEFUL;
+    xcb_change_window_attributes(x11->connection(), xcb_window_t(window.winId()),
+                                 XCB_CW_BACKING_STORE, &backingStore);
+#else
+    static_cast<void>(window);
+    static_cast<void>(keep);
+#endif
 }
 
 } // namespace rt::platform

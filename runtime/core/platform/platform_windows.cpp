@@ -25,6 +25,11 @@ QString executablePath() {
     }
 }
 
+// Neither step has anything to do here (see PageWarmUp below).
+bool pageWarmUpEnabled() {
+    return false;
+}
+
 // The C runtime's heap, which gives blocks this large their own virtual memory.
 void* allocateLargeBlock(std::size_t bytes) {
     return bytes == 0 ? nullptr : std::malloc(bytes);
@@ -80,5 +85,8 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
     for (const int signal : {SIGTERM, SIGINT, SIGBREAK})
         std::signal(signal, onSessionEndSignal);
 }
+
+// The desktop window manager draws every window from a copy of its own.
+void keepCoveredContents(const QWindow&, bool) {}
 
 } // namespace rt::platform
