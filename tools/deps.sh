@@ -11,9 +11,10 @@ TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 # libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it.
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils
   libxdamage-dev libxtst-dev libjpeg-turbo-progs"
-# Cross-building for Windows (tools/windows) and running the result and its tests under wine.
+# Cross-building for Windows (tools/windows) and running the result and its tests under wine;
+# nsis (makensis) builds the setup program.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  nasm dpkg-dev wine wine64 xvfb xauth imagemagick qt6-translations-l10n
+  nasm dpkg-dev nsis wine wine64 xvfb xauth imagemagick qt6-translations-l10n
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei xfonts-wqy fonts-liberation2 fonts-dejavu-core"
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
 
