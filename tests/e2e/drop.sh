@@ -9,7 +9,7 @@ program=$1
 xwin=$2
 # shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
 . "$3"
-session_require Xvfb convert
+session_require Xvfb cjpeg perl
 
 work=$(mktemp -d)
 trap 'session_stop; rm -rf "$work"' EXIT
@@ -17,8 +17,14 @@ trap 'session_stop; rm -rf "$work"' EXIT
 canvas_x=24
 canvas_y=184
 
-convert -size 800x600 xc:'#ff0000' "$work/red.jpg"
-convert -size 500x300 xc:'#0000ff' "$work/blue.jpg"
+# picture <width> <height> <r> <g> <b> <file>: a JPEG of one colour.
+picture() {
+    perl -e 'printf "P6\n%d %d\n255\n", $ARGV[0], $ARGV[1];
+             print pack("C3", @ARGV[2 .. 4]) x ($ARGV[0] * $ARGV[1])' "$1" "$2" "$3" "$4" "$5" |
+        cjpeg -quality 95 >"$6"
+}
+picture 800 600 255 0 0 "$work/red.jpg"
+picture 500 300 0 0 255 "$work/blue.jpg"
 echo "not a picture" >"$work/notes.jpg"
 
 # drop_and_check <width> <height> <files>...: the window settles centred at that outer size (with
