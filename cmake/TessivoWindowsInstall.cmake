@@ -81,11 +81,14 @@ function(tessivo_windows_install)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/说明.txt
             DESTINATION .)
 
-    # The MinGW runtime and Qt come with their symbols; the program's user needs none.
+    # The MinGW runtime and Qt come with their symbols; the program's user needs none. Strip
+    # writes a new time into each file's header: SOURCE_DATE_EPOCH's, else the current one. Zero
+    # keeps the link's (-Wl,--no-insert-timestamp), so every install of one build is the same.
     install(CODE "
         foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
             if(file MATCHES \"\\\\.(exe|dll)$\")
-                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${file}\"
+                execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0
+                                        \"${CMAKE_STRIP}\" --strip-unneeded \"\${file}\"
                                 COMMAND_ERROR_IS_FATAL ANY)
             endif()
         endforeach()")
