@@ -3,7 +3,7 @@
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
 #include "music/music_file.h"
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/visual_style.h"
 
@@ -67,7 +67,7 @@ std::unique_ptr<ui::MainWindow> makeProgramWindow(const ProgramOptions& options)
         return nullptr;
     bindEventTable(*window, options);
     if (options.show)
-        rt::gui::loadStartupWindow(*window->window);
+        rt::gui::showStartupWindow(*window->window);
     return window;
 }
 
@@ -77,11 +77,11 @@ int entry(rt::gui::Lifetime& runtime) {
     rt::platform::resetFloatingPointState();
     editing::storedPictureTexts() = {};
     runtime.registerEndOfRun(endOfRun);
-    const ProgramOptions options;
-    auto window = ui::buildMainWindow();
+    ProgramOptions options;
+    options.show = false; // the runtime shows it
+    auto window = makeProgramWindow(options);
     if (!window)
         return runtime.fatalError("the main window cannot be created");
-    bindEventTable(*window, options);
     runtime.loadStartupWindow(*window->window);
     runtime.runMessageLoop();
     return 0;

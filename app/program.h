@@ -15,7 +15,8 @@ struct ProgramOptions {
     // The created handler's music step and the will-be-destroyed handler's file toggle; off,
     // nothing is written to or deleted from the program directory.
     bool withMusic = true;
-    // Raise created, then show and focus the window as the start-up does.
+    // Raise created, then show and focus the window as the start-up does (showStartupWindow);
+    // off, the caller shows it.
     bool show = true;
 };
 

@@ -24,8 +24,8 @@
 #include "bench/child_memory.h"
 #include "bench/photo.h"
 #include "editing/open_picture.h"
-#include "runtime/core/files.h"
-#include "runtime/core/picture.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/picture.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -42,7 +42,7 @@ constexpr double kPaintedGoal = 1.5;
 
 // The baseline: the file read whole and decoded by libjpeg into one RGB32 buffer, nothing else.
 std::size_t bareDecode(const std::string& path) {
-    const rt::Bytes bytes = rt::files::readWhole(rt::Text::fromUtf8(path));
+    const rt::Bytes bytes = rt::files::readWhole(rt::Text::fromUtf8(path)).valueOr({});
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);

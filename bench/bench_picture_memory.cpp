@@ -19,8 +19,8 @@
 #include <jpeglib.h>
 
 #include "bench/child_memory.h"
-#include "runtime/core/picture.h"
-#include "runtime/core/picture_limits.h"
+#include "runtime/core/pictures/picture.h"
+#include "runtime/core/pictures/picture_limits.h"
 #include "tests/pictures/picture_fixtures.h"
 
 namespace {
@@ -322,12 +322,14 @@ int main() {
     const double picture = double(kWidth) * kHeight * 4;
     // libjpeg's whole coefficient buffer: three components of 8 × 8 blocks of 16-bit values.
     const double coefficients = 3.0 * ((kWidth + 7) / 8) * ((kHeight + 7) / 8) * 64 * 2;
+    // The same for the 15808 × 15808 the tiny file claims.
+    const double claimedCoefficients = 3.0 * (15808 / 8) * (15808 / 8) * 64 * 2;
     const Case cases[] = {
         {"transparent GIF", transparentGif, 0},
         {"progressive 4:4:4 JPEG", progressiveJpeg444, coefficients},
         {"RLE8 BMP", runLengthBmp, 0},
-        // Refused, or its coefficient buffer would count against it.
-        {"tiny arithmetic JPEG", tinyArithmeticJpeg, 0},
+        // Opens at its claimed size within the budget of any real file of that size.
+        {"tiny arithmetic JPEG", tinyArithmeticJpeg, claimedCoefficients},
         {"1-bit PCX", monoPcx, 0},
         // Refused: larger than any icon image may be.
         {"palette PNG icon", [] { return paletteIcon(kWidth, kHeight); }, 0},

@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include "app/program.h"
-#include "runtime/core/bmp_writer.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 
 namespace {
@@ -60,7 +60,7 @@ ui::MainWindow& programWindow() {
         theWindow = app::makeProgramWindow(options);
         theWindow->画板1->setOuterWidth(kWidth);
         theWindow->画板1->setOuterHeight(kHeight);
-        theWindow->画板1->setBackgroundPicture(rt::bmp::encode(photo()).value());
+        theWindow->画板1->setBackgroundPicture(rt::pictures::encodeBmp(photo()).value());
     }
     return *theWindow;
 }
@@ -86,7 +86,7 @@ void reportMemory(benchmark::State& state) {
 }
 
 void plainWrite(benchmark::State& state) {
-    const auto size = static_cast<qsizetype>(rt::bmp::fileSize(kWidth, kHeight).value());
+    const auto size = static_cast<qsizetype>(rt::pictures::bmpFileSize(kWidth, kHeight).value());
     const QByteArray bytes(size, 'x');
     const QString path = target("plain.bmp");
     resetPeakMemory();
@@ -135,7 +135,7 @@ void snapshotInOneBlockThenWrite(benchmark::State& state) {
 // still being written back would time the disk, not the save.
 void saveAgainstPlainWriteInTurn(benchmark::State& state) {
     const rt::gui::Canvas& canvas = *programWindow().画板1;
-    const auto size = static_cast<qsizetype>(rt::bmp::fileSize(kWidth, kHeight).value());
+    const auto size = static_cast<qsizetype>(rt::pictures::bmpFileSize(kWidth, kHeight).value());
     const QByteArray bytes(size, 'x');
     const QString path = target("in-turn.bmp");
     using Clock = std::chrono::steady_clock;

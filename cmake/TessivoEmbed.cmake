@@ -1,5 +1,5 @@
 # tessivo_embed(<target> <function> <file>): links a generated source that defines
-#   std::span<const unsigned char> tessivo::embedded::<function>()
+#   std::span<const unsigned char> resources::<function>()
 # (declared in resources/embedded.h) over the file's bytes, so the executable carries its data
 # without a resource system.
 set(TESSIVO_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_file.cmake)

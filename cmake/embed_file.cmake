@@ -4,7 +4,7 @@ string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT} "// Generated from ${INPUT}; do not edit.
 #include \"resources/embedded.h\"
 
-namespace tessivo::embedded {
+namespace resources {
 namespace {
 alignas(8) const unsigned char bytes[] = {
 ${bytes}
@@ -14,5 +14,5 @@ ${bytes}
 std::span<const unsigned char> ${FUNCTION}() {
     return bytes;
 }
-} // namespace tessivo::embedded
+} // namespace resources
 ")

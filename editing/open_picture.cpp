@@ -2,9 +2,9 @@
 
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
-#include "runtime/core/files.h"
-#include "runtime/core/jpeg_decoder.h"
-#include "runtime/core/picture.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/jpeg_decoder.h"
+#include "runtime/core/pictures/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/busy_cursor.h"
 #include "ui/main_window.h"
@@ -30,7 +30,7 @@ int windowSizeFor(double pictureSize, double threshold, double addition, int bel
 // Known before anything is decoded: a large file, or a JPEG whose frame is large (a flat picture
 // is small in bytes and still decodes for seconds).
 bool openTakesLong(const rt::Text& path) {
-    const rt::Bytes bytes = rt::files::readWhole(path);
+    const rt::Bytes bytes = rt::files::readWhole(path).valueOr({});
     if (bytes.size() >= rt::gui::kBusyFileBytes)
         return true;
     const auto content = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
@@ -79,7 +79,8 @@ void openChosenPicture(ui::MainWindow& window) {
         rt::Bytes bytes;
         {
             const rt::Text path = window.通用对话框1->fileName();
-            bytes = rt::files::readWhole(path);
+            // A file that cannot be read shows no picture, as an empty one does.
+            bytes = rt::files::readWhole(path).valueOr({});
         }
         window.画板1->setBackgroundPicture(bytes);
     }

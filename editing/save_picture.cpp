@@ -1,6 +1,6 @@
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "runtime/gui/busy_cursor.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "runtime/gui/message_box.h"
@@ -15,7 +15,7 @@ using Cause = rt::files::WriteFailure::Cause;
 
 Text reasonNotSaved(const rt::Status& status, const rt::files::WriteFailure& failure) {
     switch (status.error()) {
-    case rt::Error::Corrupt:
+    case rt::Error::InvalidArgument:
         return Text::fromUtf8("图片的宽度或高度无效。");
     case rt::Error::TooLarge:
         return Text::fromUtf8("图片太大，超出了BMP文件的限度。");

@@ -1,5 +1,5 @@
 // Our own BMP decoder.
-#include "runtime/core/bmp_decoder.h"
+#include "runtime/core/pictures/bmp_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto picture = rt::pictures::decodeBmp({data, size});

@@ -1,6 +1,6 @@
 // GIF, ICO and CUR: our header checks, then Qt's readers. The first byte picks the format, so
 // the rest of the input need not match a signature.
-#include "runtime/core/qt_image_formats.h"
+#include "runtime/core/pictures/qt_image_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)

@@ -4,8 +4,8 @@
 #include <memory>
 #include <span>
 
-#include "runtime/core/midi_sequencer.h"
-#include "runtime/core/smf_reader.h"
+#include "runtime/core/midi/midi_sequencer.h"
+#include "runtime/core/midi/smf_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto sequence = rt::midi::readSmf(std::span(data, size));

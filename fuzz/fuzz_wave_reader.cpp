@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/core/wave_reader.h"
+#include "runtime/core/wave/wave_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto sound = rt::wave::readWave(std::span(data, size));

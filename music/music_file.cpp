@@ -1,7 +1,7 @@
 #include "music/music_file.h"
 
 #include "resources/embedded.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "runtime/sound/background_music.h"
 
 namespace music {
@@ -12,7 +12,7 @@ rt::Text backgroundMusicPath() {
 }
 
 rt::Bytes embeddedTune() {
-    const auto tune = tessivo::embedded::backgroundTune();
+    const auto tune = resources::backgroundTune();
     return rt::Bytes(reinterpret_cast<const char*>(tune.data()),
                      static_cast<qsizetype>(tune.size()));
 }
@@ -31,7 +31,8 @@ void musicFileToggle() {
 
 void musicStart(rt::sound::BackgroundMusic& windowMusic) {
     musicFileToggle();
-    const rt::Bytes bytes = rt::files::readWhole(backgroundMusicPath());
+    // No file, or none that can be read, plays nothing.
+    const rt::Bytes bytes = rt::files::readWhole(backgroundMusicPath()).valueOr({});
     windowMusic.setMusic(bytes);
     windowMusic.setPlayCount(rt::sound::PlayCount::RepeatEndlessly);
 }

@@ -2,7 +2,7 @@
 // Bytes the executable carries in its constant data.
 #include <span>
 
-namespace tessivo::embedded {
+namespace resources {
 
 // The program icon: an ICO file with the four images of the window and the executable.
 std::span<const unsigned char> programIcon();
@@ -11,4 +11,4 @@ std::span<const unsigned char> initialCanvasPicture();
 // The background tune: a Standard MIDI File.
 std::span<const unsigned char> backgroundTune();
 
-} // namespace tessivo::embedded
+} // namespace resources

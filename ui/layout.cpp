@@ -12,35 +12,12 @@ constexpr std::uint32_t kDarkRed = 0x000080; // red 128, green 0, blue 0
 
 const WindowSettings kWindow{"Tessivo工具V1.2 - dovrik", 463, 491};
 
-// clang-format off
 constexpr std::array kControls{
-    //         kind                    name          parent       left  top  width height shown enabled tabStop
-    ControlRow{Kind::Label,            "标签7",       kMainWindow,  584,  25,  160,  48, true, true,  false},
-    ControlRow{Kind::SplitterBar,      "分隔条1",     kMainWindow,    9, 167,  446,   4, true, false, true},
-    ControlRow{Kind::Label,            "标签1",       kMainWindow,  470,  11,   57,  24, true, true,  false},
-    ControlRow{Kind::EditBox,          "编辑框4",     kMainWindow,  536,  12,   34,  23, true, false, true},
-    ControlRow{Kind::Label,            "标签6",       kMainWindow,    8,  80,  440,  48, true, true,  false},
-    ControlRow{Kind::PushButton,       "按钮3",       kMainWindow,  306, 136,  149,  28, true, true,  false},
-    ControlRow{Kind::TransparentLabel, "透明标签1",   "画板1",         6,   8,  386, 528, true, true,  false},
-    ControlRow{Kind::Label,            "标签5",       kMainWindow,  386,  39,   28,  16, true, true,  false},
-    ControlRow{Kind::ColourPicker,     "颜色选择器1", kMainWindow,  416,  36,   41,  21, true, true,  true},
-    ControlRow{Kind::CheckBox,         "选择框1",     kMainWindow,  306,  65,   48,  16, true, true,  true},
-    ControlRow{Kind::CheckBox,         "选择框2",     kMainWindow,  355,  65,   44,  16, true, true,  true},
-    ControlRow{Kind::CheckBox,         "选择框3",     kMainWindow,  401,  65,   80,  16, true, true,  true},
-    ControlRow{Kind::Label,            "标签3",       kMainWindow,  305,  13,   27,  16, true, true,  false},
-    ControlRow{Kind::DropDownList,     "组合框1",     kMainWindow,  337,  11,  119,  20, true, true,  false},
-    ControlRow{Kind::Label,            "标签4",       kMainWindow,  305,  38,   30,  16, true, true,  false},
-    ControlRow{Kind::DropDownList,     "组合框2",     kMainWindow,  337,  37,   44,  20, true, true,  false},
-    ControlRow{Kind::SaveDialog,       "通用对话框2", kMainWindow,  272, 129,   26,  26, false, true, false},
-    ControlRow{Kind::OpenDialog,       "通用对话框1", kMainWindow,  112, 137,   32,  24, false, true, false},
-    ControlRow{Kind::PushButton,       "按钮2",       kMainWindow,  150, 136,  147,  28, true, true,  false},
-    ControlRow{Kind::PushButton,       "按钮1",       kMainWindow,    9, 136,  134,  28, true, true,  false},
-    ControlRow{Kind::Canvas,           "画板1",       kMainWindow,   24, 184,  400, 268, true, true,  false},
-    ControlRow{Kind::Label,            "标签2",       kMainWindow,  471,  40,   57,  24, true, true,  false},
-    ControlRow{Kind::EditBox,          "编辑框5",     kMainWindow,  536,  48,   34,  23, true, false, true},
-    ControlRow{Kind::MultiLineEditBox, "编辑框1",     kMainWindow,    9,   8,  288,  70, true, true,  false},
+#define UI_CONTROL_ROW(kind, name, parent, left, top, width, height, shown, enabled, tabStop)      \
+    ControlRow{Kind::kind, #name, parent, left, top, width, height, shown, enabled, tabStop},
+    UI_LAYOUT_CONTROLS(UI_CONTROL_ROW)
+#undef UI_CONTROL_ROW
 };
-// clang-format on
 
 const std::array kLabels{
     LabelSettings{"标签1", "图片宽度:", kBlack, false},

@@ -199,7 +199,7 @@ private:
 std::unique_ptr<MainWindow> buildMainWindow() {
     if (!QGuiApplication::primaryScreen())
         return nullptr;
-    const auto picture = tessivo::embedded::initialCanvasPicture();
+    const auto picture = resources::initialCanvasPicture();
     const rt::Bytes pictureBytes(reinterpret_cast<const char*>(picture.data()),
                                  static_cast<qsizetype>(picture.size()));
     // Decoded while the controls are made.
@@ -209,7 +209,7 @@ std::unique_ptr<MainWindow> buildMainWindow() {
     built->window = std::make_unique<rt::gui::Window>(settings.outerWidth, settings.outerHeight);
     rt::gui::Window& window = *built->window;
     window.setTitle(text(settings.title));
-    window.setIconFromIco(tessivo::embedded::programIcon());
+    window.setIconFromIco(resources::programIcon());
 
     Builder builder(window);
     builder.createControls();
@@ -218,8 +218,8 @@ std::unique_ptr<MainWindow> buildMainWindow() {
     builder.applyAccessibleNames();
 
     MainWindow& w = *built;
-#define UI_FIND_CONTROL(Class, name) w.name = builder.find<Class>(#name);
-    UI_MAIN_WINDOW_CONTROLS(UI_FIND_CONTROL)
+#define UI_FIND_CONTROL(kind, name, ...) w.name = builder.find<ControlClass<Kind::kind>>(#name);
+    UI_LAYOUT_CONTROLS(UI_FIND_CONTROL)
 #undef UI_FIND_CONTROL
 
     w.画板1->setBackgroundPicture(pictureBytes);

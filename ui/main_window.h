@@ -13,42 +13,34 @@
 #include "runtime/gui/splitter_bar.h"
 #include "runtime/gui/transparent_label.h"
 #include "runtime/gui/window.h"
+#include "ui/layout.h"
 
 namespace ui {
 
-// The layout's controls in layout order, each with its control class. The window's members and
-// the builder's look-ups both come from this one list.
-#define UI_MAIN_WINDOW_CONTROLS(CONTROL)                                                           \
-    CONTROL(rt::gui::Label, 标签7)                                                                 \
-    CONTROL(rt::gui::SplitterBar, 分隔条1)                                                         \
-    CONTROL(rt::gui::Label, 标签1)                                                                 \
-    CONTROL(rt::gui::EditBox, 编辑框4)                                                             \
-    CONTROL(rt::gui::Label, 标签6)                                                                 \
-    CONTROL(rt::gui::PushButton, 按钮3)                                                            \
-    CONTROL(rt::gui::TransparentLabel, 透明标签1)                                                  \
-    CONTROL(rt::gui::Label, 标签5)                                                                 \
-    CONTROL(rt::gui::ColourPicker, 颜色选择器1)                                                    \
-    CONTROL(rt::gui::CheckBox, 选择框1)                                                            \
-    CONTROL(rt::gui::CheckBox, 选择框2)                                                            \
-    CONTROL(rt::gui::CheckBox, 选择框3)                                                            \
-    CONTROL(rt::gui::Label, 标签3)                                                                 \
-    CONTROL(rt::gui::DropDownList, 组合框1)                                                        \
-    CONTROL(rt::gui::Label, 标签4)                                                                 \
-    CONTROL(rt::gui::DropDownList, 组合框2)                                                        \
-    CONTROL(rt::gui::CommonDialog, 通用对话框2)                                                    \
-    CONTROL(rt::gui::CommonDialog, 通用对话框1)                                                    \
-    CONTROL(rt::gui::PushButton, 按钮2)                                                            \
-    CONTROL(rt::gui::PushButton, 按钮1)                                                            \
-    CONTROL(rt::gui::Canvas, 画板1)                                                                \
-    CONTROL(rt::gui::Label, 标签2)                                                                 \
-    CONTROL(rt::gui::EditBox, 编辑框5)                                                             \
-    CONTROL(rt::gui::EditBox, 编辑框1)
+// The control class of each kind of the layout.
+template <Kind> struct ControlClassOf;
+template <> struct ControlClassOf<Kind::Label> { using type = rt::gui::Label; };
+template <> struct ControlClassOf<Kind::SplitterBar> { using type = rt::gui::SplitterBar; };
+template <> struct ControlClassOf<Kind::EditBox> { using type = rt::gui::EditBox; };
+template <> struct ControlClassOf<Kind::MultiLineEditBox> { using type = rt::gui::EditBox; };
+template <> struct ControlClassOf<Kind::PushButton> { using type = rt::gui::PushButton; };
+template <> struct ControlClassOf<Kind::TransparentLabel> {
+    using type = rt::gui::TransparentLabel;
+};
+template <> struct ControlClassOf<Kind::ColourPicker> { using type = rt::gui::ColourPicker; };
+template <> struct ControlClassOf<Kind::CheckBox> { using type = rt::gui::CheckBox; };
+template <> struct ControlClassOf<Kind::DropDownList> { using type = rt::gui::DropDownList; };
+template <> struct ControlClassOf<Kind::SaveDialog> { using type = rt::gui::CommonDialog; };
+template <> struct ControlClassOf<Kind::OpenDialog> { using type = rt::gui::CommonDialog; };
+template <> struct ControlClassOf<Kind::Canvas> { using type = rt::gui::Canvas; };
+template <Kind kind> using ControlClass = typename ControlClassOf<kind>::type;
 
-// The controls belong to the window; their pointers are valid until the window has closed.
+// One member a row of the layout, of its kind's class and named as the control is. The controls
+// belong to the window; their pointers are valid until the window has closed.
 struct MainWindow {
     std::unique_ptr<rt::gui::Window> window;
-#define UI_DECLARE_CONTROL(Class, name) Class* name = nullptr;
-    UI_MAIN_WINDOW_CONTROLS(UI_DECLARE_CONTROL)
+#define UI_DECLARE_CONTROL(kind, name, ...) ControlClass<Kind::kind>* name = nullptr;
+    UI_LAYOUT_CONTROLS(UI_DECLARE_CONTROL)
 #undef UI_DECLARE_CONTROL
 };
 

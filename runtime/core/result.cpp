@@ -24,6 +24,8 @@ const char* toString(Error error) {
         return "write failed";
     case Error::OutOfMemory:
         return "out of memory";
+    case Error::InvalidArgument:
+        return "invalid argument";
     }
     return "unknown error";
 }

@@ -17,6 +17,7 @@ enum class Error {
     Unsupported,  // a valid variant we do not decode
     WriteFailed,  // creating, writing or replacing a file failed
     OutOfMemory,
+    InvalidArgument, // a caller's value outside what the call takes (a negative size)
 };
 
 const char* toString(Error error);
@@ -31,6 +32,9 @@ public:
     T& value() & { return std::get<0>(state_); }
     T&& value() && { return std::get<0>(std::move(state_)); }
     Error error() const { return std::get<1>(state_); }
+    // For callers to whom every failure means the same: nothing.
+    T valueOr(T fallback) const& { return ok() ? value() : std::move(fallback); }
+    T valueOr(T fallback) && { return ok() ? std::move(*this).value() : std::move(fallback); }
 
 private:
     std::variant<T, Error> state_;

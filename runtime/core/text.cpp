@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/core/gb18030.h"
+#include "runtime/core/gb18030/gb18030.h"
 
 namespace rt {
 
@@ -26,13 +26,6 @@ QString Text::toQString() const {
 
 namespace {
 
-bool isLeadByte(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-bool isDigitByte(unsigned char c) {
-    return c >= 0x30 && c <= 0x39;
-}
-
 // Folds full-width forms to ASCII, walking whole characters so a trail byte is never taken for
 // a character of its own.
 std::string foldFullWidth(const std::string& in) {
@@ -40,13 +33,13 @@ std::string foldFullWidth(const std::string& in) {
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size();) {
         const auto c = static_cast<unsigned char>(in[i]);
-        if (!isLeadByte(c) || i + 1 >= in.size()) {
+        if (!gb18030::isLeadByte(c) || i + 1 >= in.size()) {
             out.push_back(in[i]);
             ++i;
             continue;
         }
         const auto c2 = static_cast<unsigned char>(in[i + 1]);
-        if (isDigitByte(c2) && i + 3 < in.size()) { // GB18030 four-byte sequence
+        if (gb18030::isDigitByte(c2) && i + 3 < in.size()) { // GB18030 four-byte sequence
             out.append(in, i, 4);
             i += 4;
             continue;

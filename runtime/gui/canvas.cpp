@@ -7,7 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 
@@ -48,13 +48,9 @@ void Canvas::decodeAhead(const Bytes& bytes) {
     static AheadDecode ahead;
     if (ahead.thread.joinable())
         ahead.thread.join();
-    ahead.thread = std::thread([bytes] {
-        try {
-            static_cast<void>(pictures::decode(bytes));
-        } catch (...) {
-            // Nothing kept: the canvas decodes the bytes itself and meets the fault there.
-        }
-    });
+    // The decoder reports every failure as a result, which it logs and keeps with the bytes:
+    // the canvas's own decode gives it back.
+    ahead.thread = std::thread([bytes] { static_cast<void>(pictures::decode(bytes)); });
 }
 
 void Canvas::setBackgroundColour(const QColor& colour) {

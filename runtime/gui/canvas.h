@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "runtime/core/bytes.h"
-#include "runtime/core/picture.h"
+#include "runtime/core/pictures/picture.h"
 
 namespace rt::gui {
 

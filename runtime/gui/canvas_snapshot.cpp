@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "runtime/core/bmp_writer.h"
-#include "runtime/core/picture_scaling.h"
+#include "runtime/core/pictures/bmp_writer.h"
+#include "runtime/core/pictures/picture_scaling.h"
 #include "runtime/gui/canvas.h"
 #include "runtime/gui/transparent_label.h"
 
@@ -74,9 +74,9 @@ void paintCanvasArea(const Canvas& canvas, QImage& target, const QRect& area) {
 
 Result<CanvasSnapshot> CanvasSnapshot::take(const Canvas& canvas, int width, int height) {
     if (width < 0 || height < 0)
-        return Error::Corrupt;
+        return Error::InvalidArgument;
     const QSize size(width == 0 ? canvas.width() : width, height == 0 ? canvas.height() : height);
-    if (!bmp::fileSize(size.width(), size.height()))
+    if (!pictures::bmpFileSize(size.width(), size.height()))
         return Error::TooLarge;
     if (size == canvas.size() || size.isEmpty())
         return CanvasSnapshot(canvas, size, QImage());
@@ -123,21 +123,21 @@ template <class Store> Status CanvasSnapshot::forEachBand(Store&& store) const {
 }
 
 Result<Bytes> CanvasSnapshot::bmpFile() const {
-    const auto headers = bmp::headers(size_.width(), size_.height());
+    const auto headers = pictures::bmpHeaders(size_.width(), size_.height());
     if (!headers)
         return Error::TooLarge;
-    const auto stride = static_cast<qsizetype>(bmp::rowLength(size_.width()));
+    const auto stride = static_cast<qsizetype>(pictures::bmpRowLength(size_.width()));
     Bytes file;
     try {
-        file = Bytes(bmp::kHeadersSize + stride * size_.height(), Qt::Uninitialized);
+        file = Bytes(pictures::kBmpHeadersSize + stride * size_.height(), Qt::Uninitialized);
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }
-    std::memcpy(file.data(), headers->constData(), bmp::kHeadersSize);
-    auto* rows = reinterpret_cast<std::uint8_t*>(file.data() + bmp::kHeadersSize);
+    std::memcpy(file.data(), headers->constData(), pictures::kBmpHeadersSize);
+    auto* rows = reinterpret_cast<std::uint8_t*>(file.data() + pictures::kBmpHeadersSize);
     const Status drawn = forEachBand([&](const QImage& band, int top) {
         const qsizetype fileRow = size_.height() - top - band.height();
-        return bmp::storeRows(band, rows + fileRow * stride);
+        return pictures::storeBmpRows(band, rows + fileRow * stride);
     });
     if (!drawn)
         return drawn.error();
@@ -145,13 +145,13 @@ Result<Bytes> CanvasSnapshot::bmpFile() const {
 }
 
 Status CanvasSnapshot::writeBmpFile(const Text& path, files::WriteFailure* failure) const {
-    const auto headers = bmp::headers(size_.width(), size_.height());
+    const auto headers = pictures::bmpHeaders(size_.width(), size_.height());
     if (!headers)
         return Error::TooLarge;
     files::Replacement file(path);
     if (!file.append(*headers))
         return file.commit(failure);
-    const auto stride = static_cast<qsizetype>(bmp::rowLength(size_.width()));
+    const auto stride = static_cast<qsizetype>(pictures::bmpRowLength(size_.width()));
     Bytes rows;
     try {
         rows = Bytes(stride * rowsPerBand(size_), Qt::Uninitialized);
@@ -159,7 +159,8 @@ Status CanvasSnapshot::writeBmpFile(const Text& path, files::WriteFailure* failu
         return Error::OutOfMemory;
     }
     const Status drawn = forEachBand([&](const QImage& band, int) -> Status {
-        const Status stored = bmp::storeRows(band, reinterpret_cast<std::uint8_t*>(rows.data()));
+        const Status stored =
+            pictures::storeBmpRows(band, reinterpret_cast<std::uint8_t*>(rows.data()));
         if (stored && !file.append(rows.constData(), stride * band.height()))
             return Error::WriteFailed;
         return stored;

@@ -6,7 +6,7 @@
 #include <QSize>
 
 #include "runtime/core/bytes.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "runtime/core/result.h"
 #include "runtime/core/text.h"
 
@@ -18,8 +18,9 @@ class CanvasSnapshot {
 public:
     // At width x height, 0 meaning the canvas's own width or height. Another size than the
     // canvas's scales the whole canvas, averaging on displays of more than 16 bits per pixel and
-    // repeating whole pixels on the others. Fails with Corrupt for a negative size, TooLarge over
-    // the file format's limits, Empty when there are no pixels to scale and OutOfMemory.
+    // repeating whole pixels on the others. Fails with InvalidArgument for a negative size,
+    // TooLarge over the file format's limits, Empty when there are no pixels to scale and
+    // OutOfMemory.
     static Result<CanvasSnapshot> take(const Canvas& canvas, int width, int height);
 
     QSize size() const { return size_; }

@@ -5,7 +5,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 
-#include "runtime/core/platform.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/text_drawing.h"
 
@@ -50,8 +49,7 @@ QFont fontFor(const std::optional<FontDescription>& font, qreal devicePixelRatio
     if (font && font->angle() != 0)
         drawn = outlineFont(drawn);
     if (drawn.hintingPreference() == QFont::PreferDefaultHinting)
-        drawn.setHintingPreference(
-            platform::unscaledHinting(QFontInfo(drawn).family(), drawn.pixelSize()));
+        drawn.setHintingPreference(unscaledHinting(QFontInfo(drawn).family(), drawn.pixelSize()));
     return drawn;
 }
 

@@ -5,8 +5,6 @@
 
 #include <QFontDatabase>
 
-#include "runtime/core/platform.h"
-
 namespace rt::gui {
 
 namespace {
@@ -69,7 +67,7 @@ bool isStrikeFace(const QString& family) {
 } // namespace
 
 void installFontSubstitutions() {
-    if (!platform::mapsFontFaces()) {
+    if (!mapsFontFaces()) {
         return;
     }
     for (const FaceMapping& mapping : kFaceMappings) {
@@ -96,7 +94,7 @@ QFont drawnFont(const QFont& font, qreal devicePixelRatio) {
     QFont drawn = outlineFont(font);
     QStringList families = drawn.families();
     const FaceMapping* mapping =
-        families.isEmpty() || !platform::mapsFontFaces() ? nullptr : mappingOf(families.first());
+        families.isEmpty() || !mapsFontFaces() ? nullptr : mappingOf(families.first());
     // A strike scaled by the display would be blocky, and bitmaps do not slant.
     const bool strikes =
         mapping != nullptr && mapping->strikes != nullptr &&
@@ -129,7 +127,7 @@ void selectFace(QFont& font, const QString& faceName) {
         families << interfaceFace;
     }
     font.setFamilies(families);
-    const FaceMapping* mapping = platform::mapsFontFaces() ? mappingOf(faceName) : nullptr;
+    const FaceMapping* mapping = mapsFontFaces() ? mappingOf(faceName) : nullptr;
     if (mapping != nullptr && mapping->heavyOnly && font.weight() < QFont::Black) {
         font.setWeight(QFont::Black);
     }

@@ -1,5 +1,7 @@
 #pragma once
-// Font faces of the program mapped to installed fonts, and the default interface font.
+// Font faces of the program mapped to installed fonts, and the default interface font. What
+// differs by system (whether faces need mapping, fontconfig's part) sits in fonts_linux.cpp and
+// fonts_windows.cpp; CMake picks the file.
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -27,5 +29,17 @@ bool drawsFromStrikes(const QFont& font);
 // back to the default interface face, so Chinese text never draws as boxes. Faces whose only
 // style is heavy get a heavy weight whatever was asked: call this after setting the weight.
 void selectFace(QFont& font, const QString& faceName);
+
+// Whether the program's face names (宋体, 黑体, Arial, ...) need mapping to installed fonts; on
+// Windows they are the system's own.
+bool mapsFontFaces();
+// Starts reading the system's font configuration on a thread of its own where the system's
+// fonts are found that way, so the first text laid out need not wait for it; else nothing.
+// Needs no application object.
+void startFontConfigurationWarmUp();
+// The hinting the system gives the face at that pixel size on a display of scale factor 1.
+// Qt drops hinting altogether once any display is scaled; a font that asks for this explicitly
+// draws the same glyphs at every scale.
+QFont::HintingPreference unscaledHinting(const QString& family, int pixelSize);
 
 } // namespace rt::gui

@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include "runtime/core/files.h"
-#include "runtime/core/picture_limits.h"
-#include "runtime/core/platform.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/picture_limits.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/accessibility.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
@@ -25,7 +25,7 @@
 
 namespace rt::gui {
 
-void loadStartupWindow(Window& window) {
+void showStartupWindow(Window& window) {
     window.raiseCreated();
     window.show();
     window.activateWindow();
@@ -101,7 +101,7 @@ void setUpApplicationLook(QApplication& application) {
 
 Lifetime::StartGuard::StartGuard() {
     // Made before the application object, so the fonts are read while Qt starts.
-    platform::startFontConfigurationWarmUp();
+    startFontConfigurationWarmUp();
     previous = qInstallMessageHandler(fatalStartHandler);
     chainedHandler = previous;
 }
@@ -148,7 +148,7 @@ void Lifetime::loadStartupWindow(Window& window) {
     const auto forget = [] { windowOpenAtExit = nullptr; };
     QObject::connect(&window, &Window::willBeDestroyed, &application_, forget);
     QObject::connect(&window, &QObject::destroyed, &application_, forget);
-    rt::gui::loadStartupWindow(window);
+    showStartupWindow(window);
     windowShown_ = window.isVisible();
 }
 

@@ -14,8 +14,10 @@ class Window;
 
 inline constexpr int kFatalExitCode = -1;
 
-// Created hidden with all controls, created event, shown, focus to a control of it.
-void loadStartupWindow(Window& window);
+// The window's own start, the last step of Lifetime::loadStartupWindow: made hidden with all its
+// controls, it gets its created event, is shown and active, and a control of it has the focus.
+// Alone, for windows the runtime does not run (tests that make the program's window in-process).
+void showStartupWindow(Window& window);
 
 // The plain look, Qt's dialogs in Chinese, the program's font faces and the interface font, and
 // what screen readers learn of the controls.
@@ -38,9 +40,10 @@ public:
 
     // The one routine called after the message loop has ended.
     void registerEndOfRun(std::function<void()> routine);
-    // Quits the message loop once the window's controls are gone, then loads it. From then on
-    // the system's request to end (log-out, shut-down, kill) closes the window as its close
-    // box does, and a lost display still raises its will-be-destroyed event.
+    // Makes the window the one the runtime runs, then shows it (showStartupWindow). The message
+    // loop then quits once the window's controls are gone, the system's request to end (log-out,
+    // shut-down, kill) closes the window as its close box does, and a lost display still raises
+    // its will-be-destroyed event.
     void loadStartupWindow(Window& window);
     // Ends any modal dialog, popup and window move, then, back in the message loop, closes the
     // start-up window.

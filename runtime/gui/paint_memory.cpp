@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPaintDevice>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 
 namespace rt::gui {
 

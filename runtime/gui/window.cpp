@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
@@ -30,6 +30,10 @@ namespace rt::gui {
 namespace {
 
 constexpr int kStaleExposeMs = 250;
+
+// States in which the window system, not the program, decides the window's size.
+constexpr Qt::WindowStates kSizedStates =
+    Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
 constexpr Qt::WindowFlags kFixedFrameFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -141,8 +145,6 @@ void Window::geometryChangedOnScreen() {
 // visible, so the flag is lowered for the change alone; the window system gets the result in one
 // request, right after the next paint (see event()).
 template <class Change> void Window::changeGeometry(QSize newSize, Change change) {
-    constexpr Qt::WindowStates kSizedStates =
-        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     const QWindow* handle = windowHandle();
     const bool hold = isVisible() && handle && handle->isVisible() &&
                       !(windowState() & kSizedStates) && !newSize.isEmpty() &&
@@ -237,10 +239,8 @@ QPoint Window::centredPosition(QSize outerSize) {
 }
 
 void Window::setPositionProperty(WindowPosition position) {
-    constexpr Qt::WindowStates kSizedStates =
-        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     // A hidden window only records its state; it shows when the program shows it.
-    const auto changeState = [this, kSizedStates](Qt::WindowStates state) {
+    const auto changeState = [this](Qt::WindowStates state) {
         // A held geometry belongs to the normal window.
         sendHeldGeometry();
         setWindowState((windowState() & ~kSizedStates) | state);

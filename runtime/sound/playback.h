@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/core/midi_sequencer.h"
-#include "runtime/core/wave_reader.h"
+#include "runtime/core/midi/midi_sequencer.h"
+#include "runtime/core/wave/wave_reader.h"
 #include "runtime/sound/synthesiser.h"
 
 namespace rt::sound {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/core/smf_reader.h"
+#include "runtime/core/midi/smf_reader.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QTest>
 
-#include "runtime/core/platform.h"
 #include "runtime/gui/caption_painter.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/text_drawing.h"
@@ -362,7 +361,7 @@ QImage inOutlineFace(const FontDescription& song, qreal devicePixelRatio) {
     image.fill(kPaper);
     QFont outline = rt::gui::outlineFont(*song.toFont());
     outline.setHintingPreference(
-        rt::platform::unscaledHinting(QFontInfo(outline).family(), outline.pixelSize()));
+        rt::gui::unscaledHinting(QFontInfo(outline).family(), outline.pixelSize()));
     QPainter painter(&image);
     painter.setFont(outline);
     painter.setPen(rt::gui::toQColor(kInitialColour));

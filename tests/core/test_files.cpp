@@ -1,8 +1,10 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "tests/support/file_faults.h"
 
 class TestFiles : public QObject {
@@ -25,11 +27,51 @@ private slots:
         QFETCH(QString, directory);
         QCOMPARE(rt::files::directoryOf(executable).toQString(), directory);
     }
-    void readWholeGivesNothingForMissingDirectoryOrEmpty() {
-        QCOMPARE(rt::files::readWhole(rt::Text()).size(), 0);
-        QCOMPARE(rt::files::readWhole(rt::Text::fromUtf8("/nonexistent/file")).size(), 0);
-        QCOMPARE(rt::files::readWhole(rt::Text::fromUtf8("/tmp")).size(), 0);
-        QCOMPARE(rt::files::readWhole(rt::Text::fromUtf8("/dev/zero")).size(), 0);
+    // What cannot be read says why; an empty file is no failure.
+    void readWholeFailures_data() {
+        QTest::addColumn<QString>("name"); // inside a fresh directory; "" the empty path
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("error"); // -1: read
+        const qint64 whole = rt::files::kMaxReadBytes;
+        QTest::newRow("empty path")
+            << QString() << QByteArray() << whole << int(rt::Error::NotFound);
+        QTest::newRow("no such file")
+            << QStringLiteral("missing/file") << QByteArray() << whole << int(rt::Error::NotFound);
+        QTest::newRow("a directory")
+            << QStringLiteral(".") << QByteArray() << whole << int(rt::Error::Unreadable);
+        QTest::newRow("over the limit") << QStringLiteral("eleven") << QByteArray("eleven byte")
+                                        << qint64{10} << int(rt::Error::TooLarge);
+        QTest::newRow("at the limit")
+            << QStringLiteral("ten") << QByteArray("ten bytes.") << qint64{10} << -1;
+        QTest::newRow("empty file") << QStringLiteral("empty") << QByteArray() << whole << -1;
+    }
+    void readWholeFailures() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+        if (!content.isEmpty() || error < 0) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), content.size());
+        }
+        const rt::Result<rt::Bytes> read =
+            rt::files::readWhole(rt::Text::fromQString(path), maxBytes);
+        QCOMPARE(read.ok(), error < 0);
+        if (error < 0)
+            QCOMPARE(read.value(), content);
+        else
+            QCOMPARE(int(read.error()), error);
+    }
+    void readWholeRefusesADevice() {
+        if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
+            QSKIP("this system has no /dev/zero");
+        const auto read = rt::files::readWhole(rt::Text::fromUtf8("/dev/zero"));
+        QVERIFY(!read);
+        QCOMPARE(read.error(), rt::Error::Unreadable);
     }
     // A FIFO without a writer would block the read forever.
     void readWholeDoesNotWaitOnFifo() {
@@ -37,7 +79,9 @@ private slots:
         const QString fifo = dir.filePath(QStringLiteral("liangzhu.mid"));
         if (!testsupport::makeFifo(fifo))
             QSKIP("this system has no FIFOs");
-        QCOMPARE(rt::files::readWhole(rt::Text::fromQString(fifo)).size(), 0);
+        const auto read = rt::files::readWhole(rt::Text::fromQString(fifo));
+        QVERIFY(!read);
+        QCOMPARE(read.error(), rt::Error::Unreadable);
     }
 };
 

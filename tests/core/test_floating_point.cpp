@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QStringEncoder>
 #include <QTest>
 
-#include "runtime/core/gb18030.h"
+#include "runtime/core/gb18030/gb18030.h"
 
 // ICU (Debian's Qt) is the oracle; Qt's Windows builds have none, so there only the fixed cases
 // run.

@@ -6,7 +6,7 @@
 
 #include <QTest>
 
-#include "runtime/core/platform.h"
+#include "runtime/core/platform/platform.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ const char* const kToggle = "--toggle";
 const char* const kStart = "--start";
 
 QByteArray tuneBytes() {
-    const auto tune = tessivo::embedded::backgroundTune();
+    const auto tune = resources::backgroundTune();
     return QByteArray(reinterpret_cast<const char*>(tune.data()),
                       static_cast<qsizetype>(tune.size()));
 }

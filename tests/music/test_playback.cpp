@@ -9,7 +9,7 @@
 
 #include "resources/embedded.h"
 #include "runtime/core/bytes.h"
-#include "runtime/core/midi_sequencer.h"
+#include "runtime/core/midi/midi_sequencer.h"
 #include "runtime/core/sound_kind.h"
 #include "runtime/sound/audio_output.h"
 #include "runtime/sound/background_music.h"
@@ -31,7 +31,7 @@ const char* const kPlayAndShutDown = "--play-and-shut-down";
 const char* testProgram = nullptr; // argv[0]: the tests run without an application object
 
 rt::Bytes tuneBytes() {
-    const auto tune = tessivo::embedded::backgroundTune();
+    const auto tune = resources::backgroundTune();
     return rt::Bytes(reinterpret_cast<const char*>(tune.data()),
                      static_cast<qsizetype>(tune.size()));
 }

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "runtime/core/bytes.h"
-#include "runtime/core/smf_reader.h"
+#include "runtime/core/midi/smf_reader.h"
 
 using Bytes = QByteArray;
 

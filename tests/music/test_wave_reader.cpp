@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "runtime/core/bytes.h"
-#include "runtime/core/wave_reader.h"
+#include "runtime/core/wave/wave_reader.h"
 
 using Bytes = QByteArray;
 

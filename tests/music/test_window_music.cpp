@@ -12,7 +12,7 @@
 namespace {
 
 QByteArray tuneBytes() {
-    const auto tune = tessivo::embedded::backgroundTune();
+    const auto tune = resources::backgroundTune();
     return QByteArray(reinterpret_cast<const char*>(tune.data()),
                       static_cast<qsizetype>(tune.size()));
 }

@@ -39,6 +39,66 @@ QImage quadrants(int width, int height) {
     return picture;
 }
 
+QImage solid(int width, int height, QRgb colour) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+QImage noise(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            picture.setPixel(x, y, 0xFF000000 | (seed >> 8));
+        }
+    return picture;
+}
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+QByteArray little16(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        put16(out, v);
+    return out;
+}
+
+QByteArray little32(std::initializer_list<std::uint32_t> values) {
+    QByteArray out;
+    for (std::uint32_t v : values)
+        put32(out, v);
+    return out;
+}
+
+QByteArray bigEndian32(std::uint32_t value) {
+    return bytes(
+        {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
+}
+
+QByteArray bgr(std::initializer_list<QRgb> colours) {
+    QByteArray out;
+    for (QRgb c : colours)
+        out.append(bytes({qBlue(c), qGreen(c), qRed(c)}));
+    return out;
+}
+
+std::uint32_t pngCrc32(const QByteArray& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
@@ -58,9 +118,13 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
         jpeg_set_colorspace(&cinfo, JCS_CMYK);
     if (kind == JpegKind::Ycck)
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    if (kind == JpegKind::Progressive || kind == JpegKind::ArithmeticProgressive)
+    const bool full = kind == JpegKind::ArithmeticProgressive444;
+    if (full)
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    if (kind == JpegKind::Progressive || kind == JpegKind::ArithmeticProgressive || full)
         jpeg_simple_progression(&cinfo);
-    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)
+    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive || full)
         cinfo.arith_code = TRUE;
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
@@ -349,6 +413,22 @@ static QByteArray lzw(const QImage& frame) {
     if (count > 0)
         data.append(char(bits & 0xFF));
     return data;
+}
+
+QByteArray blackPcx(int width, int height, int bitsPerPixel, qsizetype runs) {
+    const int bytesPerLine = (width * bitsPerPixel + 15) / 16 * 2;
+    QByteArray out =
+        bytes({0x0A, bitsPerPixel == 1 ? 3 : 5, 1, bitsPerPixel, 0, 0, 0, 0, (width - 1) & 0xFF,
+               (width - 1) >> 8, (height - 1) & 0xFF, (height - 1) >> 8});
+    out.append(QByteArray(65 - out.size(), '\0'));
+    out.append(bytes({1, bytesPerLine & 0xFF, bytesPerLine >> 8}));
+    out.append(QByteArray(128 - out.size(), '\0'));
+    if (runs == 0)
+        runs = (qsizetype{bytesPerLine} * height + 62) / 63;
+    out.append(QByteArray(2 * runs, '\0'));
+    for (qsizetype run = 0; run < runs; ++run)
+        out[128 + 2 * run] = char(0xFF);
+    return out;
 }
 
 QByteArray gif(const QList<QImage>& frames, const char* version) {

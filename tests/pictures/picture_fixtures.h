@@ -1,6 +1,7 @@
 #pragma once
 // Small picture files made in memory, so each test states the picture it decodes.
 #include <cstdint>
+#include <initializer_list>
 
 #include <QByteArray>
 #include <QImage>
@@ -12,6 +13,21 @@ namespace fixtures {
 QImage quadrants(int width = 24, int height = 16);
 inline constexpr QRgb kQuadrantColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
 
+// One colour all over.
+QImage solid(int width, int height, QRgb colour);
+// Colours of no pattern, the same for the same size, which compress poorly.
+QImage noise(int width, int height);
+
+// Bytes as written, each value taken modulo 256.
+QByteArray bytes(std::initializer_list<int> values);
+QByteArray little16(std::initializer_list<int> values);
+QByteArray little32(std::initializer_list<std::uint32_t> values);
+QByteArray bigEndian32(std::uint32_t value);
+// Three bytes a colour, blue first, as BMP rows store them.
+QByteArray bgr(std::initializer_list<QRgb> colours);
+// The CRC of PNG chunks.
+std::uint32_t pngCrc32(const QByteArray& data);
+
 enum class JpegKind {
     Baseline,
     Progressive,
@@ -19,7 +35,8 @@ enum class JpegKind {
     Cmyk,
     Ycck,
     Arithmetic,
-    ArithmeticProgressive
+    ArithmeticProgressive,
+    ArithmeticProgressive444, // and no chroma subsampling
 };
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95);
 // The last scan of a JPEG repeated, before the end marker.
@@ -52,6 +69,9 @@ QByteArray bmp(const Bmp& fields);
 
 enum class PcxKind { Palette256, Gray256, TrueColour, Mono, Ega16 };
 QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines = false);
+// A black PCX of one plane, its data runs of 63 zero bytes: as many as given, or just enough to
+// cover every line.
+QByteArray blackPcx(int width, int height, int bitsPerPixel, qsizetype runs = 0);
 
 // Every frame a full-screen picture of palette indices 0..3; the palette is the quadrants'.
 QByteArray gif(const QList<QImage>& frames, const char* version = "GIF89a");

@@ -17,8 +17,8 @@
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
 #include "picture_fixtures.h"
-#include "runtime/core/files.h"
-#include "runtime/core/picture.h"
+#include "runtime/core/files/files.h"
+#include "runtime/core/pictures/picture.h"
 #include "tests/support/test_support.h"
 
 namespace {

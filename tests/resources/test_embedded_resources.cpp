@@ -5,7 +5,7 @@
 
 #include "resources/embedded.h"
 #include "runtime/core/bytes.h"
-#include "runtime/core/jpeg_decoder.h"
+#include "runtime/core/pictures/jpeg_decoder.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ private slots:
 };
 
 void TestEmbeddedResources::canvasPictureIsBaselineJpegOfThreeComponents() {
-    const auto frame = firstFrame(tessivo::embedded::initialCanvasPicture());
+    const auto frame = firstFrame(resources::initialCanvasPicture());
     QVERIFY(frame);
     QCOMPARE(frame->marker, kBaselineFrame);
     QCOMPARE(frame->precision, 8);
@@ -80,7 +80,7 @@ void TestEmbeddedResources::canvasPictureIsBaselineJpegOfThreeComponents() {
 
 void TestEmbeddedResources::canvasPictureDecodesAtItsSize() {
     // Our own decoder, as the program uses it (Qt's JPEG plugin is not part of every build).
-    auto decoded = rt::pictures::decodeJpeg(tessivo::embedded::initialCanvasPicture());
+    auto decoded = rt::pictures::decodeJpeg(resources::initialCanvasPicture());
     QVERIFY(decoded);
     const QImage picture = std::move(decoded).value();
     QCOMPARE(picture.size(), QSize(kCanvasWidth, kCanvasHeight));
@@ -102,7 +102,7 @@ void TestEmbeddedResources::iconDirectoryAndBitmapsAgree() {
     QFETCH(int, index);
     QFETCH(int, size);
     QFETCH(int, bitsPerPixel);
-    const auto ico = tessivo::embedded::programIcon();
+    const auto ico = resources::programIcon();
     rt::ByteReader directory(ico);
     QCOMPARE(directory.u16le(), std::uint16_t{0});
     QCOMPARE(directory.u16le(), std::uint16_t{1}); // icon, not cursor
@@ -146,7 +146,7 @@ void TestEmbeddedResources::iconDirectoryAndBitmapsAgree() {
 // Qt 6.4 reads the true-colour image opaque (it ignores that image's mask), so only the
 // palettised ones are checked for transparency here.
 void TestEmbeddedResources::qtReadsEveryIconImage() {
-    QByteArray ico = bytesOf(tessivo::embedded::programIcon());
+    QByteArray ico = bytesOf(resources::programIcon());
     QBuffer buffer(&ico);
     QImageReader reader(&buffer, "ico");
     QCOMPARE(reader.imageCount(), 4);

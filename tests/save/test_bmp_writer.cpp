@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "runtime/core/bmp_writer.h"
 #include "runtime/core/bytes.h"
+#include "runtime/core/pictures/bmp_writer.h"
 
 namespace {
 
@@ -87,17 +87,17 @@ void TestBmpWriter::layout() {
     QFETCH(int, height);
     QFETCH(int, rowLength);
     const QImage picture = patterned(width, height);
-    const auto encoded = rt::bmp::encode(picture);
+    const auto encoded = rt::pictures::encodeBmp(picture);
     QVERIFY(encoded.ok());
     const rt::Bytes& bytes = encoded.value();
 
     const std::uint32_t imageSize = std::uint32_t(rowLength) * std::uint32_t(height);
     QCOMPARE(bytes.size(), qsizetype(54 + imageSize)); // nothing after the last row
-    QCOMPARE(rt::bmp::rowLength(width), rowLength);
+    QCOMPARE(rt::pictures::bmpRowLength(width), rowLength);
     const auto h = readHeaders(bytes);
     QVERIFY(h);
     QCOMPARE(bytes.left(2), QByteArray("BM"));
-    QCOMPARE(rt::bmp::headers(width, height).value_or(QByteArray()), bytes.left(54));
+    QCOMPARE(rt::pictures::bmpHeaders(width, height).value_or(QByteArray()), bytes.left(54));
     QCOMPARE(h->fileSize, 54 + imageSize);
     QCOMPARE(h->reserved1, 0);
     QCOMPARE(h->reserved2, 0);
@@ -144,16 +144,16 @@ void TestBmpWriter::otherFormatsAsQtConvertsThem() {
     QFETCH(QImage::Format, format);
     // Taller than the conversion band and with a partial last band; odd width for padding.
     const QImage picture = patterned(37, 150).convertToFormat(format);
-    const auto encoded = rt::bmp::encode(picture);
+    const auto encoded = rt::pictures::encodeBmp(picture);
     QVERIFY(encoded.ok());
-    const auto expected = rt::bmp::encode(picture.convertToFormat(QImage::Format_RGB32));
+    const auto expected = rt::pictures::encodeBmp(picture.convertToFormat(QImage::Format_RGB32));
     QVERIFY(expected.ok());
     QCOMPARE(encoded.value().size(), expected.value().size());
     QVERIFY(encoded.value() == expected.value());
 }
 
 void TestBmpWriter::noAreaGivesHeadersOnly() {
-    const auto encoded = rt::bmp::encode(QImage());
+    const auto encoded = rt::pictures::encodeBmp(QImage());
     QVERIFY(encoded.ok());
     QCOMPARE(encoded.value().size(), 54);
     const auto h = readHeaders(encoded.value());
@@ -183,7 +183,7 @@ void TestBmpWriter::fileSizeLimits() {
     QFETCH(qint64, width);
     QFETCH(qint64, height);
     QFETCH(qint64, expected);
-    const auto size = rt::bmp::fileSize(width, height);
+    const auto size = rt::pictures::bmpFileSize(width, height);
     QCOMPARE(size.value_or(-1), expected);
 }
 
@@ -192,7 +192,7 @@ void TestBmpWriter::refusesPictureOverFourGibibytes() {
     const QImage huge(65536, 21846, QImage::Format_Mono);
     if (huge.isNull())
         QSKIP("no memory for the 1-bit picture");
-    const auto encoded = rt::bmp::encode(huge);
+    const auto encoded = rt::pictures::encodeBmp(huge);
     QVERIFY(!encoded.ok());
     QCOMPARE(encoded.error(), rt::Error::TooLarge);
 }

@@ -6,7 +6,7 @@
 #include "tests/support/file_checks.h"
 
 #include "picture_fixtures.h"
-#include "runtime/core/bmp_writer.h"
+#include "runtime/core/pictures/bmp_writer.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "tests/support/test_support.h"
 
@@ -58,7 +58,7 @@ void TestCanvasSnapshot::init() {
 }
 
 void TestCanvasSnapshot::openPictureOfSize(QSize size) {
-    const auto file = rt::bmp::encode(pictureOfSize(size));
+    const auto file = rt::pictures::encodeBmp(pictureOfSize(size));
     QVERIFY(file.ok());
     canvas().setOuterWidth(size.width());
     canvas().setOuterHeight(size.height());
@@ -179,7 +179,7 @@ void TestCanvasSnapshot::otherSizeScalesWholeCanvas() {
             if (x >= 200 || y >= 134)
                 quadrants.setPixel(x, y,
                                    x >= 200 ? (y >= 134 ? 0xFF0000FF : 0xFF00FF00) : 0xFFFFFF00);
-    canvas().setBackgroundPicture(rt::bmp::encode(quadrants).value());
+    canvas().setBackgroundPicture(rt::pictures::encodeBmp(quadrants).value());
     caption().hide();
     const auto snapshot = rt::gui::CanvasSnapshot::take(canvas(), 100, 500);
     QVERIFY(snapshot.ok());
@@ -195,7 +195,8 @@ void TestCanvasSnapshot::refusals_data() {
     QTest::addColumn<QSize>("canvasSize");
     QTest::addColumn<QSize>("requested");
     QTest::addColumn<rt::Error>("error");
-    QTest::newRow("negative width") << QSize() << QSize(-1, 10) << rt::Error::Corrupt;
+    QTest::newRow("negative width") << QSize() << QSize(-1, 10) << rt::Error::InvalidArgument;
+    QTest::newRow("negative height") << QSize() << QSize(10, -1) << rt::Error::InvalidArgument;
     QTest::newRow("file past 4 GiB") << QSize() << QSize(40000, 40000) << rt::Error::TooLarge;
     QTest::newRow("nothing to scale") << QSize(0, 0) << QSize(10, 10) << rt::Error::Empty;
 }

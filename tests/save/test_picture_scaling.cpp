@@ -1,7 +1,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "runtime/core/picture_scaling.h"
+#include "runtime/core/pictures/picture_scaling.h"
 
 using rt::pictures::Scaling;
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 
 using rt::files::WriteFailure;
 

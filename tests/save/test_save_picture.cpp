@@ -19,7 +19,7 @@
 #include "editing/open_picture.h"
 #include "editing/picture_texts.h"
 #include "picture_fixtures.h"
-#include "runtime/core/files.h"
+#include "runtime/core/files/files.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -169,13 +169,13 @@ void TestMainWindow::everyRowHasItsMember() {
         rows << utf8(row.name);
     QStringList members;
     // Each member holds the control of its own name.
-#define CHECK_MEMBER(Class, name)                                                                  \
+#define CHECK_MEMBER(kind, name, ...)                                                              \
     members << utf8(#name);                                                                        \
     QVERIFY2(window_->name, #name);                                                                \
     QVERIFY2(static_cast<QObject*>(window_->name) ==                                               \
                  window_->window->findChild<QObject*>(utf8(#name)),                                \
              #name);
-    UI_MAIN_WINDOW_CONTROLS(CHECK_MEMBER)
+    UI_LAYOUT_CONTROLS(CHECK_MEMBER)
 #undef CHECK_MEMBER
     QCOMPARE(members, rows);
 }

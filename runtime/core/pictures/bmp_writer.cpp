@@ -1,0 +1,213 @@
+#include "runtime/core/pictures/bmp_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TESSIVO_BMP_SSSE3 1
+#endif
+
+namespace rt::pictures {
+
+namespace {
+
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint16_t kPlanes = 1;
+constexpr std::uint16_t kBitsPerPixel = 24;
+constexpr std::uint32_t kNoCompression = 0; // BI_RGB
+// Pictures in other formats are converted this many rows at a time, so the conversion never
+// needs a second full-size copy.
+constexpr int kConversionBand = 64;
+
+class LittleEndianWriter {
+public:
+    explicit LittleEndianWriter(char* out) : out_(reinterpret_cast<std::uint8_t*>(out)) {}
+    void u16(std::uint16_t value) {
+        *out_++ = static_cast<std::uint8_t>(value);
+        *out_++ = static_cast<std::uint8_t>(value >> 8);
+    }
+    void u32(std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            *out_++ = static_cast<std::uint8_t>(value >> shift);
+    }
+
+private:
+    std::uint8_t* out_;
+};
+
+void writeHeaders(char* out, std::uint32_t width, std::uint32_t height, std::uint32_t imageSize) {
+    LittleEndianWriter header(out);
+    header.u16(0x4D42); // "BM"
+    header.u32(static_cast<std::uint32_t>(kBmpHeadersSize) + imageSize);
+    header.u16(0);                                           // reserved
+    header.u16(0);                                           // reserved
+    header.u32(static_cast<std::uint32_t>(kBmpHeadersSize)); // offset of the pixel rows
+    header.u32(kInfoHeaderSize);
+    header.u32(width);
+    header.u32(height); // positive: bottom row first
+    header.u16(kPlanes);
+    header.u16(kBitsPerPixel);
+    header.u32(kNoCompression);
+    header.u32(imageSize);
+    header.u32(0); // horizontal resolution
+    header.u32(0); // vertical resolution
+    header.u32(0); // colours used
+    header.u32(0); // important colours
+}
+
+// QRgb is 0xAARRGGBB, in memory blue, green, red, alpha: the file wants the first three bytes of
+// each. Four pixels at a time become one 8-byte and one 4-byte store.
+void storeRowPortable(const QRgb* source, int x, int width, std::uint8_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= width; x += 4) {
+            const std::uint64_t p0 = source[x], p1 = source[x + 1], p2 = source[x + 2];
+            const std::uint32_t p3 = source[x + 3];
+            const std::uint64_t first = (p0 & 0xFFFFFF) | ((p1 & 0xFFFFFF) << 24) | (p2 << 48);
+            const std::uint32_t second = static_cast<std::uint32_t>((p2 >> 16) & 0xFF) | (p3 << 8);
+            std::memcpy(out, &first, sizeof first);
+            std::memcpy(out + 8, &second, sizeof second);
+            out += 12;
+        }
+    }
+    for (; x < width; ++x) {
+        const QRgb pixel = source[x];
+        out[0] = static_cast<std::uint8_t>(pixel);
+        out[1] = static_cast<std::uint8_t>(pixel >> 8);
+        out[2] = static_cast<std::uint8_t>(pixel >> 16);
+        out += 3;
+    }
+}
+
+#ifdef TESSIVO_BMP_SSSE3
+// One shuffle drops the alpha bytes of four pixels. Each 16-byte store fills 12 bytes and spills
+// 4 that the next store overwrites, so it runs only while the row has room for the spill: rows
+// before it in the buffer are already stored.
+__attribute__((target("ssse3"))) int storeRowSsse3(const QRgb* source, int width,
+                                                   std::uint8_t* out) {
+    const __m128i dropAlpha = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, dropAlpha));
+        out += 12;
+    }
+    return x;
+}
+
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+void storeRow(const QRgb* source, int width, std::uint8_t* out) {
+    int x = 0;
+#ifdef TESSIVO_BMP_SSSE3
+    if (kHasSsse3)
+        x = storeRowSsse3(source, width, out);
+#endif
+    storeRowPortable(source, x, width, out + std::size_t{3} * static_cast<std::size_t>(x));
+}
+
+void storeRgb888Row(const std::uint8_t* source, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        out[0] = source[2];
+        out[1] = source[1];
+        out[2] = source[0];
+        source += 3;
+        out += 3;
+    }
+}
+
+} // namespace
+
+std::int64_t bmpRowLength(std::int64_t width) {
+    return (24 * width + 31) / 32 * 4;
+}
+
+std::optional<std::int64_t> bmpFileSize(std::int64_t width, std::int64_t height) {
+    // Sides this large already overflow the 32-bit size field; checking them first keeps the
+    // multiplication far from the 64-bit range.
+    if (width < 0 || height < 0 || width > kMaxBmpFileSize || height > kMaxBmpFileSize)
+        return std::nullopt;
+    const std::int64_t imageSize = bmpRowLength(width) * height;
+    if (imageSize > kMaxBmpFileSize - kBmpHeadersSize)
+        return std::nullopt;
+    return kBmpHeadersSize + imageSize;
+}
+
+std::optional<Bytes> bmpHeaders(std::int64_t width, std::int64_t height) {
+    const auto total = bmpFileSize(width, height);
+    if (!total)
+        return std::nullopt;
+    Bytes bytes(kBmpHeadersSize, Qt::Uninitialized);
+    writeHeaders(bytes.data(), static_cast<std::uint32_t>(width),
+                 static_cast<std::uint32_t>(height),
+                 static_cast<std::uint32_t>(*total - kBmpHeadersSize));
+    return bytes;
+}
+
+Status storeBmpRows(const QImage& picture, std::uint8_t* out) {
+    const int width = std::max(picture.width(), 0);
+    const int height = std::max(picture.height(), 0);
+    const auto stride = static_cast<std::size_t>(bmpRowLength(width));
+    const std::size_t pixelBytes = std::size_t{3} * static_cast<std::size_t>(width);
+    // Row y of the picture is row height - 1 - y of the file.
+    auto fileRow = [&](int y) {
+        std::uint8_t* row = out + static_cast<std::size_t>(height - 1 - y) * stride;
+        std::memset(row + pixelBytes, 0, stride - pixelBytes);
+        return row;
+    };
+
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+        for (int y = 0; y < height; ++y)
+            storeRow(reinterpret_cast<const QRgb*>(picture.constScanLine(y)), width, fileRow(y));
+        return success();
+    case QImage::Format_BGR888:
+        for (int y = 0; y < height; ++y)
+            std::memcpy(fileRow(y), picture.constScanLine(y), pixelBytes);
+        return success();
+    case QImage::Format_RGB888:
+        for (int y = 0; y < height; ++y)
+            storeRgb888Row(picture.constScanLine(y), width, fileRow(y));
+        return success();
+    default:
+        break;
+    }
+    for (int top = 0; top < height; top += kConversionBand) {
+        const int bandHeight = std::min(kConversionBand, height - top);
+        const QImage band =
+            picture.copy(0, top, width, bandHeight).convertToFormat(QImage::Format_RGB32);
+        if (band.isNull())
+            return Error::OutOfMemory;
+        for (int y = 0; y < bandHeight; ++y)
+            storeRow(reinterpret_cast<const QRgb*>(band.constScanLine(y)), width, fileRow(top + y));
+    }
+    return success();
+}
+
+Result<Bytes> encodeBmp(const QImage& picture) {
+    const int width = std::max(picture.width(), 0);
+    const int height = std::max(picture.height(), 0);
+    const auto total = bmpFileSize(width, height);
+    if (!total || *total > std::int64_t{std::numeric_limits<qsizetype>::max()})
+        return Error::TooLarge;
+    Bytes bytes;
+    try {
+        bytes = Bytes(static_cast<qsizetype>(*total), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    writeHeaders(bytes.data(), static_cast<std::uint32_t>(width),
+                 static_cast<std::uint32_t>(height),
+                 static_cast<std::uint32_t>(*total - kBmpHeadersSize));
+    const Status stored =
+        storeBmpRows(picture, reinterpret_cast<std::uint8_t*>(bytes.data() + kBmpHeadersSize));
+    if (!stored)
+        return stored.error();
+    return bytes;
+}
+
+} // namespace rt::pictures

@@ -1,0 +1,49 @@
+#pragma once
+// What differs between operating systems. One source file per platform implements it; CMake
+// picks the file.
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+namespace rt::platform {
+
+// Full path of the running executable, or empty when the system cannot tell.
+QString executablePath();
+// The platform's directory separator as the program writes it into paths.
+char directorySeparator();
+// Rounding to nearest, every floating-point exception masked.
+void resetFloatingPointState();
+// From then on, when the system asks the program to end as a log-out or shut-down does, onEnd
+// runs on the GUI thread from its event loop, not from the system's interruption. Needs the
+// application object; a second call does nothing.
+void installSessionEndNotifier(std::function<void()> onEnd);
+
+// Memory of its own for one large block (a big picture's pixels), aligned to
+// largeBlockAlignment() and given back to the system at once by freeLargeBlock. Where the system
+// can, the block's pages are put in place on a thread of its own from the front onward, while the
+// caller writes the block from the front: the first touch of fresh memory, a page fault a page,
+// then costs the writer next to nothing. Null for no bytes or when the memory is not there.
+void* allocateLargeBlock(std::size_t bytes);
+// A block from allocateLargeBlock, or null.
+void freeLargeBlock(void* block);
+std::size_t largeBlockAlignment();
+
+// Puts the pages of memory the caller is about to write, first to last, in place for writing on
+// helper threads, each from the front of its share of the range onward; the caller's own share is
+// the first. Changes no byte. Does nothing where the system cannot, or where most pages are in
+// place already. Waits for its threads when it goes, so the memory must outlive it.
+class PageWarmUp {
+public:
+    PageWarmUp(const void* first, std::size_t bytes);
+    ~PageWarmUp();
+    PageWarmUp(const PageWarmUp&) = delete;
+    PageWarmUp& operator=(const PageWarmUp&) = delete;
+
+private:
+    struct Helpers;
+    std::unique_ptr<Helpers> helpers_;
+};
+
+} // namespace rt::platform
