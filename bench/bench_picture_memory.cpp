@@ -5,18 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-
-#include <jpeglib.h>
 
 #include "bench/child_memory.h"
 #include "runtime/core/pictures/picture.h"
@@ -30,163 +26,29 @@ constexpr int kHeight = 12500; // 250 megapixels, the pixel limit
 constexpr double kAllowance = 64.0 * 1024 * 1024;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
-void put16(QByteArray& out, int v) {
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-void put32(QByteArray& out, std::uint32_t v) {
-    put16(out, int(v & 0xFFFF));
-    put16(out, int(v >> 16));
-}
+using fixtures::put16;
+using fixtures::put32;
 
 // Stripes of four colours, one of them transparent; a real LZW coder keeps the file small.
 QByteArray transparentGif() {
-    QByteArray out("GIF89a");
-    put16(out, kWidth);
-    put16(out, kHeight);
-    out.append(char(0x81)); // global table of 4 colours
-    out.append(char(0));
-    out.append(char(0));
-    out.append(QByteArray("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12));
-    // Graphic control: index 3 is transparent.
-    out.append(QByteArray("\x21\xF9\x04\x01\x00\x00\x03\x00", 8));
-    out.append(char(0x2C));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, kWidth);
-    put16(out, kHeight);
-    out.append(char(0));
-    constexpr int minimumCodeSize = 2;
-    out.append(char(minimumCodeSize));
-
-    QByteArray data;
-    std::uint32_t bits = 0;
-    int count = 0;
-    int width = minimumCodeSize + 1;
-    auto put = [&](int code) {
-        bits |= std::uint32_t(code) << count;
-        count += width;
-        while (count >= 8) {
-            data.append(char(bits & 0xFF));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    constexpr int clear = 4, end = 5;
-    std::unordered_map<std::uint32_t, int> table;
-    int next = end + 1;
-    put(clear);
-    int prefix = -1;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int pixel = (x / 1000 + y / 1000) % 4;
-            if (prefix < 0) {
-                prefix = pixel;
-                continue;
-            }
-            const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(pixel);
-            if (const auto found = table.find(key); found != table.end()) {
-                prefix = found->second;
-                continue;
-            }
-            put(prefix);
-            if (next == 4096) {
-                put(clear);
-                table.clear();
-                next = end + 1;
-                width = minimumCodeSize + 1;
-            } else {
-                table.emplace(key, next++);
-                if (next > (1 << width) && width < 12)
-                    ++width;
-            }
-            prefix = pixel;
-        }
-    put(prefix);
-    put(end);
-    if (count > 0)
-        data.append(char(bits & 0xFF));
-    for (qsizetype i = 0; i < data.size(); i += 255) {
-        const QByteArray block = data.mid(i, 255);
-        out.append(char(block.size()));
-        out.append(block);
-    }
-    out.append(char(0));
-    out.append(char(0x3B));
-    return out;
+    return fixtures::gifOfIndices(
+        kWidth, kHeight, [](int x, int y) { return (x / 1000 + y / 1000) % 4; }, 3);
 }
 
-// libjpeg writing into memory: three components, 4:4:4, progressive.
-class JpegWriter {
-public:
-    JpegWriter(int width, int height, J_COLOR_SPACE space) {
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&cinfo);
-        jpeg_mem_dest(&cinfo, &buffer, &size);
-        cinfo.image_width = JDIMENSION(width);
-        cinfo.image_height = JDIMENSION(height);
-        cinfo.input_components = 3;
-        cinfo.in_color_space = space;
-        jpeg_set_defaults(&cinfo);
-        for (int c = 0; c < 3; ++c)
-            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-        jpeg_simple_progression(&cinfo);
-    }
-    ~JpegWriter() { jpeg_destroy_compress(&cinfo); }
-    JpegWriter(const JpegWriter&) = delete;
-    JpegWriter& operator=(const JpegWriter&) = delete;
-    QByteArray finish() {
-        jpeg_finish_compress(&cinfo);
-        QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
-        std::free(buffer);
-        buffer = nullptr;
-        return out;
-    }
-    j_common_ptr common() { return reinterpret_cast<j_common_ptr>(&cinfo); }
-
-    jpeg_compress_struct cinfo{};
-
-private:
-    jpeg_error_mgr errors{};
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-};
-
-// Written from coefficients, so no picture and no DCT are needed: a DC gradient per component.
+// Written from coefficients: three components, 4:4:4, progressive.
 QByteArray progressiveJpeg444() {
-    JpegWriter writer(kWidth, kHeight, JCS_YCbCr);
-    const JDIMENSION blocksWide = (kWidth + 7) / 8, blocksHigh = (kHeight + 7) / 8;
-    jvirt_barray_ptr arrays[3];
-    for (auto& array : arrays)
-        array = writer.cinfo.mem->request_virt_barray(writer.common(), JPOOL_IMAGE, TRUE,
-                                                      blocksWide, blocksHigh, 1);
-    jpeg_write_coefficients(&writer.cinfo, arrays);
-    for (int c = 0; c < 3; ++c)
-        for (JDIMENSION row = 0; row < blocksHigh; ++row) {
-            JBLOCKARRAY blocks =
-                writer.cinfo.mem->access_virt_barray(writer.common(), arrays[c], row, 1, TRUE);
-            for (JDIMENSION x = 0; x < blocksWide; ++x) {
-                std::memset(blocks[0][x], 0, sizeof(JBLOCK));
-                blocks[0][x][0] =
-                    JCOEF(c == 0 ? int(x * 60 / blocksWide) - 30 : int(row * 40 / blocksHigh) - 20);
-            }
-        }
-    return writer.finish();
+    return fixtures::progressiveJpegGradient(kWidth, kHeight);
 }
 
-// A small flat picture, arithmetic-coded, whose frame header then claims 15808 × 15808: its
-// coefficient buffers would be allocated before any data is read.
+// A small flat picture, arithmetic-coded, progressive and 4:4:4, whose frame header then claims
+// 15808 × 15808 (355 bytes): its coefficient buffers would be allocated before any data is read.
 QByteArray tinyArithmeticJpeg() {
     constexpr int side = 64, claimed = 15808;
-    JpegWriter writer(side, side, JCS_RGB);
-    writer.cinfo.arith_code = TRUE;
-    jpeg_start_compress(&writer.cinfo, TRUE);
-    std::vector<unsigned char> row(side * 3, 128);
-    for (int y = 0; y < side; ++y) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&writer.cinfo, rows, 1);
-    }
-    return fixtures::withJpegSize(writer.finish(), claimed, claimed);
+    QImage flat(side, side, QImage::Format_RGB32);
+    flat.fill(0xFF808080);
+    return fixtures::withJpegSize(
+        fixtures::jpeg(flat, fixtures::JpegKind::ArithmeticProgressive, 75, fixtures::Chroma::Full),
+        claimed, claimed);
 }
 
 // Runs of 255 pixels that change colour every run, an end of line after each line.
@@ -200,26 +62,13 @@ QByteArray runLengthBmp() {
         pixels.append(QByteArray("\0\0", 2));
     }
     pixels.append(QByteArray("\0\1", 2));
-    QByteArray out("BM");
-    const std::uint32_t offset = 14 + 40 + 4 * 4;
-    put32(out, offset + std::uint32_t(pixels.size()));
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, kWidth);
-    put32(out, kHeight);
-    put16(out, 1);
-    put16(out, 8);
-    put32(out, 1); // RLE8
-    put32(out, std::uint32_t(pixels.size()));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, 4);
-    put32(out, 0);
-    for (std::uint32_t colour : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu})
-        put32(out, colour);
-    out.append(pixels);
-    return out;
+    return fixtures::bmp({.width = kWidth,
+                          .height = kHeight,
+                          .bits = 8,
+                          .compression = 1, // RLE8
+                          .coloursUsed = 4,
+                          .palette = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF},
+                          .runLength = pixels});
 }
 
 // An icon whose one image is a palette PNG: Qt's reader gives it 8 bits a pixel.
@@ -321,7 +170,8 @@ int main() {
     rt::pictures::setQtReaderLimit();
     const double picture = double(kWidth) * kHeight * 4;
     // libjpeg's whole coefficient buffer: three components of 8 × 8 blocks of 16-bit values.
-    const double coefficients = 3.0 * ((kWidth + 7) / 8) * ((kHeight + 7) / 8) * 64 * 2;
+    constexpr int blocksWide = (kWidth + 7) / 8, blocksHigh = (kHeight + 7) / 8;
+    const double coefficients = 3.0 * blocksWide * blocksHigh * 64 * 2;
     // The same for the 15808 × 15808 the tiny file claims.
     const double claimedCoefficients = 3.0 * (15808 / 8) * (15808 / 8) * 64 * 2;
     const Case cases[] = {

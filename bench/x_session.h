@@ -55,6 +55,7 @@ inline pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& opt
     for (const std::string& entry : options.environment)
         putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

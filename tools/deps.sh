@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Sourced by tools/run, tools/test and .ci/run: installs the Debian packages a step needs.
 # As root they are installed; otherwise the exact command is printed and the script stops.
+# shellcheck disable=SC2034 # the lists are read by the scripts that source this file
 
 TESSIVO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libfluidsynth-dev libasound2-dev libx11-dev libfontconfig-dev libxtst-dev"
@@ -8,15 +10,17 @@ TESSIVO_RUN_PACKAGES="timgm6mb-soundfont qt6-translations-l10n fonts-arphic-umin
 TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 # python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus;
 # x11-utils (xprop): the saves under a 192-DPI X resource; libxdamage-dev, libxtst-dev and
-# libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it.
+# libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it;
+# pulseaudio: bench_startup's idle CPU with the tune playing into a null sink; python3: tools/soak.
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils
-  libxdamage-dev libxtst-dev libjpeg-turbo-progs"
+  libxdamage-dev libxtst-dev libjpeg-turbo-progs pulseaudio python3"
 # Cross-building for Windows (tools/windows) and running the result and its tests under wine;
 # nsis (makensis) builds the setup program.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   nasm dpkg-dev nsis wine wine64 xvfb xauth imagemagick qt6-translations-l10n
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei xfonts-wqy fonts-liberation2 fonts-dejavu-core"
-TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git"
+# The shell-script checker, which .ci/run runs over every shell script of the tree first.
+TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git shellcheck"
 
 tessivo_need() {
     local missing=()

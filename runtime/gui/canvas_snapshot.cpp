@@ -18,7 +18,7 @@ namespace {
 
 // Bands of about this many bytes: large enough that setting up the painting of a band does not
 // count, small enough to stay in the processor's cache between drawing and storing.
-constexpr qsizetype kBandBytes = 2 * 1024 * 1024;
+constexpr qsizetype kBandBytes = qsizetype{2} * 1024 * 1024;
 // Where the system cannot tell the display's depth, assume a true-colour display.
 constexpr int kAssumedDisplayDepth = 32;
 

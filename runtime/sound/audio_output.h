@@ -1,13 +1,16 @@
 #pragma once
-// The process's one audio output. The first play starts it on a worker thread (on Linux the
-// SoundFont, the synthesiser, then FluidSynth's PulseAudio or ALSA driver; on Windows the MIDI
-// mapper and waveOut); every call returns at once. With no sound device it stays silent.
+// The process's one audio output. The first play starts the system's backend on a thread of the
+// output's own (on Linux the SoundFont, the synthesiser, then FluidSynth's PulseAudio or ALSA
+// driver; on Windows the MIDI mapper's stream, or waveOut for wave data); every call returns at
+// once. With no sound device it stays silent.
 #include <cstdint>
 #include <memory>
 
 #include "runtime/sound/playback.h"
 
 namespace rt::sound {
+
+class OutputBackend;
 
 class AudioOutput {
 public:
@@ -26,12 +29,13 @@ public:
     // Stops the sound and closes the device; later plays are silent.
     void shutdown();
 
+    // An output of its own over another backend; the process's one is instance().
+    explicit AudioOutput(std::unique_ptr<OutputBackend> backend);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
 private:
-    AudioOutput();
     void startSoon();
     struct State;
     std::unique_ptr<State> state_;

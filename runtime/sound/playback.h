@@ -24,6 +24,8 @@ public:
     void render(Synthesiser* synth, float* left, float* right, int frames) override;
     bool finished() const override { return sequencer_.finished(); }
     const midi::Sequencer& sequencer() const { return sequencer_; }
+    // For a backend whose system times the events itself.
+    midi::Sequencer& sequencer() { return sequencer_; }
 
 private:
     midi::Sequencer sequencer_;

@@ -25,7 +25,7 @@ bool haveIcu() {
 
 QString icuDecode(const std::string& bytes, bool* error) {
     QStringDecoder decoder("GB18030");
-    const QString text =
+    QString text =
         decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     *error = decoder.hasError();
     return text;
@@ -75,7 +75,12 @@ void TestGb18030::encodesEveryCodePointAsIcuDoes() {
     for (char32_t point = 1; point <= 0x10FFFF; point += point < 0x10000 ? 1 : 97) {
         if (point >= 0xD800 && point <= 0xDFFF)
             continue;
-        const QString text = QString::fromUcs4(&point, 1);
+        // Built from code units: QString::fromUcs4 would drop U+FEFF as a byte-order mark.
+        const QChar units[] = {QChar(QChar::highSurrogate(point)),
+                               QChar(QChar::lowSurrogate(point))};
+        const QString text = QChar::requiresSurrogates(point)
+                                 ? QString(units, 2)
+                                 : QString(QChar(static_cast<char16_t>(point)));
         QStringEncoder encoder("GB18030");
         const QByteArray expected = encoder.encode(text);
         QVERIFY2(rt::gb18030::encode(text) == expected.toStdString(),
@@ -93,6 +98,8 @@ void TestGb18030::knownForms_data() {
         << QString::fromUtf8("\u0080") << QByteArray("\x81\x30\x81\x30");
     QTest::newRow("e acute, GBK pinyin") << QString::fromUtf8("\u00E9") << QByteArray("\xA8\xA6");
     QTest::newRow("U+0081") << QString::fromUtf8("\u0081") << QByteArray("\x81\x30\x81\x31");
+    QTest::newRow("U+FEFF, no byte-order mark")
+        << QString(QChar(0xFEFF)) << QByteArray("\x84\x31\x95\x33");
     QTest::newRow("U+FFFF") << QString::fromUtf8("\uFFFF") << QByteArray("\x84\x31\xA4\x39");
     QTest::newRow("U+10000") << QString::fromUcs4(U"\U00010000") << QByteArray("\x90\x30\x81\x30");
     QTest::newRow("emoji") << QString::fromUtf8("😀") << QByteArray("\x94\x39\xFC\x36");

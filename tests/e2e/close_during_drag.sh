@@ -26,12 +26,22 @@ session_start_xvfb "$work"
 session_start_program "$work" "$program"
 "$xwin" wait "$title" "$start_seconds" >/dev/null || session_fail "no window \"$title\""
 "$xwin" settle "$title" "$start_seconds" \; shot "$title" "$work/before.png" || session_fail "no picture"
+# changed_from <earlier.png> <shot.png>: takes pictures of the window until one differs from the
+# earlier one. Only the move loop moves the caption while the button is down.
+changed_from() {
+    for _ in $(seq $((start_seconds * 10))); do
+        "$xwin" shot "$title" "$2" || session_fail "no picture while dragging"
+        cmp -s "$1" "$2" || return 0
+        sleep 0.1
+    done
+    return 1
+}
 # shellcheck disable=SC2086 # the points are two words on purpose
-"$xwin" press "$title" $grab \; sleep 100 \; move "$title" $along \; sleep 100 \
-    \; move "$title" $to \; sleep 300 \; shot "$title" "$work/dragged.png" ||
-    session_fail "could not drag"
-# Only the move loop moves the caption while the button is down.
-! cmp -s "$work/before.png" "$work/dragged.png" || session_fail "the caption did not follow the pointer"
+"$xwin" press "$title" $grab \; move "$title" $along || session_fail "could not drag"
+changed_from "$work/before.png" "$work/along.png" || session_fail "the caption did not follow the pointer"
+# shellcheck disable=SC2086 # the point is two words on purpose
+"$xwin" move "$title" $to || session_fail "could not drag on"
+changed_from "$work/along.png" "$work/dragged.png" || session_fail "the caption stopped following the pointer"
 session_close "$xwin" "$title" "$exit_seconds" || session_fail "no end after the close request"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || session_fail "exit code $SESSION_EXIT_CODE, expected 0"
 if grep -q -E 'Sanitizer|runtime error' "$work/program.log"; then

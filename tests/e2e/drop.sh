@@ -49,8 +49,9 @@ colour_is() {
     for channel in 1 2 3; do
         local seen=${!channel} wanted_index=$((channel + 3))
         local wanted=${!wanted_index}
-        [ $((seen - wanted)) -le 8 ] && [ $((wanted - seen)) -le 8 ] ||
+        if [ $((seen - wanted)) -gt 8 ] || [ $((wanted - seen)) -gt 8 ]; then
             session_fail "the canvas shows '$shown', expected '$4 $5 $6'"
+        fi
     done
 }
 

@@ -68,7 +68,7 @@ show_modal() {
         "$xwin" wait "$save_title" "$dialog_seconds" >/dev/null || fail "no save dialog"
         ;;
     colour)
-        "$xwin" click "$title" $colour_picker \; sleep 300 \; key "${colour_keys[@]}" ||
+        "$xwin" click "$title" $colour_picker \; popup "$dialog_seconds" \; key "${colour_keys[@]}" ||
             fail "could not open the colour dialog"
         "$xwin" wait "$colour_title" "$dialog_seconds" >/dev/null || fail "no colour dialog"
         ;;
@@ -95,7 +95,7 @@ end_by() {
 # holds_only <name>...: the program directory holds exactly these entries.
 holds_only() {
     local found expected
-    found=$(cd "$work/$current/program" && ls -A | sort | tr '\n' ' ')
+    found=$(find "$work/$current/program" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
     expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
     [ "$found" = "$expected" ] || fail "the program directory holds '$found', expected '$expected'"
 }
@@ -118,10 +118,12 @@ target=$work/$current/program/saved.jpg
 echo "the file as it was" >"$target"
 before=$(mktemp -p "$work")
 cp "$target" "$before"
+# shellcheck disable=SC2086 # the points are two words on purpose
 "$xwin" click "$title" $open_button || fail "no click"
 type_path "$open_title" "$picture"
 "$xwin" gone "$open_title" "$dialog_seconds" \; settle "$title" "$dialog_seconds" ||
     fail "the open dialog stays"
+# shellcheck disable=SC2086 # the points are two words on purpose
 "$xwin" click "$title" $save_button || fail "no click"
 type_path "$save_title" "$target"
 # Qt's overwrite question, over the save dialog of the same title.

@@ -45,9 +45,10 @@ diff <(cd "$folder" && find . -type f | sort) \
 # In kilobytes: about the size of the folder.
 size=$(value EstimatedSize | sed -n 's/^REG_DWORD 0x\([0-9a-fA-F]*\)$/\1/p')
 kilobytes=$(du -sk "$folder" | cut -f1)
-[ -n "$size" ] && [ $((16#$size)) -ge $((kilobytes * 9 / 10)) ] &&
-    [ $((16#$size)) -le $((kilobytes * 11 / 10)) ] ||
+if [ -z "$size" ] || [ $((16#$size)) -lt $((kilobytes * 9 / 10)) ] ||
+    [ $((16#$size)) -gt $((kilobytes * 11 / 10)) ]; then
     fail "EstimatedSize $(value EstimatedSize) for a folder of $kilobytes KB"
+fi
 echo "installed: $(cd "$installed" && find . -type f | wc -l) files, shortcut, Uninstall entry"
 # The program's window goes to the display its wine session started with: the session of the
 # queries above, which had none, must be over first.

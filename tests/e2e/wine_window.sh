@@ -53,15 +53,9 @@ else
 fi
 start
 shot=${shot:-$work/shot.png}
-sleep 1
-"$xwin" shot "$title" "$shot" || fail "no screenshot"
 # Client rectangles of the texts (name x y width height), as the layout places them; 3 pixels in
 # from each side, clear of frames. An empty control has no dark pixel there.
-while read -r name x y width height; do
-    ink=$(convert "$shot" -crop "$((width - 6))x$((height - 6))+$((x + 3))+$((y + 3))" \
-        -colorspace gray -threshold 50% -negate -format '%[fx:mean]' info:)
-    awk -v ink="$ink" 'BEGIN { exit !(ink > 0.004) }' || fail "$name shows no text (ink $ink)"
-done <<'RECTANGLES'
+texts=$(cat <<'RECTANGLES'
 编辑框1 9 8 288 70
 标签3 305 13 27 16
 组合框1 337 11 100 20
@@ -75,6 +69,23 @@ done <<'RECTANGLES'
 按钮2 150 136 147 28
 按钮3 306 136 149 28
 RECTANGLES
+)
+# Prints each text that shows no ink in a fresh screenshot.
+blank_texts() {
+    "$xwin" shot "$title" "$shot" || fail "no screenshot"
+    while read -r name x y width height; do
+        ink=$(convert "$shot" -crop "$((width - 6))x$((height - 6))+$((x + 3))+$((y + 3))" \
+            -colorspace gray -threshold 50% -negate -format '%[fx:mean]' info:)
+        awk -v ink="$ink" 'BEGIN { exit !(ink > 0.004) }' || echo "$name shows no text (ink $ink)"
+    done <<<"$texts"
+}
+# The texts are painted soon after the window is shown: look until all of them are.
+for _ in $(seq $((start_seconds * 2))); do
+    blank=$(blank_texts)
+    [ -z "$blank" ] && break
+    sleep 0.5
+done
+[ -z "$blank" ] || fail "$blank"
 session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
 [ ! -e "$program/$music_file" ] || fail "$music_file is left in the program directory"

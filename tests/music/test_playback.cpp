@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +13,8 @@
 #include "runtime/core/sound_kind.h"
 #include "runtime/sound/audio_output.h"
 #include "runtime/sound/background_music.h"
+#include "runtime/sound/output_backend.h"
 #include "runtime/sound/playback.h"
-#include "runtime/sound/soundfont.h"
 #include "runtime/sound/synthesiser.h"
 
 using rt::SoundKind;
@@ -24,8 +24,6 @@ using rt::midi::Sequence;
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kBlockFrames = 1024;
-constexpr int kEnvelopeWindow = kRate / 100; // 10 ms
 constexpr int kChildTimeoutMs = 60000;
 const char* const kPlayAndShutDown = "--play-and-shut-down";
 const char* testProgram = nullptr; // argv[0]: the tests run without an application object
@@ -56,37 +54,40 @@ QList<qint64> eventFrames(const Sequence& sequence, bool repeat, std::int64_t to
     return frames;
 }
 
-double rms(const std::vector<float>& samples, std::size_t from, std::size_t count) {
-    double sum = 0;
-    for (std::size_t i = from; i < from + count; ++i)
-        sum += double{samples[i]} * samples[i];
-    return std::sqrt(sum / static_cast<double>(count));
-}
-
-std::vector<double> envelope(const std::vector<float>& samples, std::size_t from,
-                             std::size_t windows) {
-    std::vector<double> out;
-    for (std::size_t w = 0; w < windows; ++w)
-        out.push_back(rms(samples, from + w * kEnvelopeWindow, kEnvelopeWindow));
-    return out;
-}
-
-double correlation(const std::vector<double>& a, const std::vector<double>& b) {
-    double meanA = 0, meanB = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        meanA += a[i];
-        meanB += b[i];
+// Records what reaches it with the frame it takes effect at: the frames rendered before it.
+class RecordingSynthesiser final : public rt::sound::Synthesiser {
+public:
+    void send(const Event& event) override {
+        sent << QList<qint64>{rendered, event.status, event.data1, event.data2};
     }
-    meanA /= static_cast<double>(a.size());
-    meanB /= static_cast<double>(b.size());
-    double ab = 0, aa = 0, bb = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        ab += (a[i] - meanA) * (b[i] - meanB);
-        aa += (a[i] - meanA) * (a[i] - meanA);
-        bb += (b[i] - meanB) * (b[i] - meanB);
+    void reset() override { resets << rendered; }
+    void render(float* left, float* right, int frames) override {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+        rendered += frames;
     }
-    return ab / std::sqrt(aa * bb);
-}
+    qint64 rendered = 0;
+    QList<QList<qint64>> sent; // frame, status, data 1, data 2
+    QList<qint64> resets;
+};
+
+// A device that asks for `total` frames, a period at a time, as fast as they come.
+class PeriodicBackend final : public rt::sound::OutputBackend {
+public:
+    PeriodicBackend(RecordingSynthesiser& synth, int period, qint64 total)
+        : synth_(synth), period_(period), total_(total) {}
+    void run(rt::sound::PlaybackFeed& feed) override {
+        rt::sound::FeedRenderer renderer(feed, &synth_);
+        std::vector<float> left(static_cast<std::size_t>(period_)), right(left.size());
+        for (qint64 done = 0; done < total_; done += period_)
+            renderer.render(left.data(), right.data(), period_);
+    }
+
+private:
+    RecordingSynthesiser& synth_;
+    int period_;
+    qint64 total_;
+};
 
 } // namespace
 
@@ -99,7 +100,8 @@ private slots:
     void soundKind();
     void sequencer_data();
     void sequencer();
-    void tuneRepeatsRightAfterItsLastEvent();
+    void everyEventAtItsFrameThroughTheOutput_data();
+    void everyEventAtItsFrameThroughTheOutput();
     void wavePlayback_data();
     void wavePlayback();
     void backgroundMusic_data();
@@ -194,44 +196,50 @@ void TestPlayback::sequencer() {
     QCOMPARE(eventFrames(sequence, repeat, kRate * 5 / 2, block), frames);
 }
 
-// Rendered offline without any device: the tune sounds, and the second pass is the first one
-// again, starting at the frame of the first pass's last event.
-void TestPlayback::tuneRepeatsRightAfterItsLastEvent() {
-    const std::string soundFont = rt::sound::findSoundFont();
-    if (soundFont.empty())
-        QSKIP("no General MIDI SoundFont installed (Debian: timgm6mb-soundfont)");
-    auto synth = rt::sound::Synthesiser::create(soundFont, {kRate, false});
-    QVERIFY(synth);
+void TestPlayback::everyEventAtItsFrameThroughTheOutput_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<bool>("repeat");
+    QTest::newRow("FluidSynth's period, repeating") << 1024 << true;
+    QTest::newRow("10 ms periods, repeating") << kRate / 100 << true;
+    QTest::newRow("an odd period, once") << 997 << false;
+}
+
+// The embedded tune through the output's front, over one pass and well into the next: every
+// event reaches the synthesiser at its own frame, whatever the device's period, and the second
+// pass starts at the frame of the first one's last event.
+void TestPlayback::everyEventAtItsFrameThroughTheOutput() {
+    QFETCH(int, period);
+    QFETCH(bool, repeat);
     const auto sequence = tuneSequence();
     QVERIFY(sequence);
-    rt::sound::MidiPlayback playback(sequence, true, kRate);
-    const std::int64_t pass = playback.sequencer().passFrames();
-    QVERIFY(pass > 10 * kRate);
+    const auto frameOf = [](std::int64_t us) { return (us * kRate + 500000) / 1000000; };
+    const qint64 pass = frameOf(sequence->endUs);
+    // Whole periods, covering the pass and ten seconds more.
+    const qint64 total = (pass + 10 * kRate + period - 1) / period * period;
+    QList<QList<qint64>> expected;
+    for (qint64 start = 0; start < total && (repeat || start == 0); start += pass)
+        for (const Event& event : sequence->events)
+            if (start + frameOf(event.timeUs) < total)
+                expected << QList<qint64>{start + frameOf(event.timeUs), event.status, event.data1,
+                                          event.data2};
+    QVERIFY(expected.size() > static_cast<qsizetype>(sequence->events.size()) || !repeat);
 
-    const std::size_t total = static_cast<std::size_t>(pass) + 8 * kRate;
-    std::vector<float> left(total + kBlockFrames), right(total + kBlockFrames);
-    for (std::size_t at = 0; at < total; at += kBlockFrames)
-        playback.render(synth.get(), left.data() + at, right.data() + at, kBlockFrames);
-    QCOMPARE(playback.sequencer().passes(), std::int64_t{1});
-    QVERIFY(!playback.finished());
-
-    const auto passStart = static_cast<std::size_t>(pass);
-    QVERIFY2(rms(left, 0, kRate) > 0.01, "the first second is silent");
-    // The opening of the tune sounds at once again: no gap after the last event.
-    const double opening = rms(left, 0, kRate / 5);
-    QVERIFY(opening > 0.005);
-    QVERIFY(rms(left, passStart, kRate / 5) > 0.5 * opening);
-    // Once the last note's release has died away the passes agree: compare loudness envelopes
-    // (the waveforms differ by the synthesiser's block timing).
-    const std::size_t windows = 300;
-    const auto first = envelope(left, 2 * kRate, windows);
-    const auto second = envelope(left, passStart + 2 * kRate, windows);
-    QVERIFY2(correlation(first, second) > 0.95, "the second pass is not the first one again");
-    // ...and only at this alignment: 60 ms later or earlier is another place in the tune.
-    const auto late = envelope(left, passStart + 2 * kRate + 6 * kEnvelopeWindow, windows);
-    const auto early = envelope(left, passStart + 2 * kRate - 6 * kEnvelopeWindow, windows);
-    QVERIFY(correlation(first, late) < correlation(first, second) - 0.05);
-    QVERIFY(correlation(first, early) < correlation(first, second) - 0.05);
+    RecordingSynthesiser synth;
+    {
+        rt::sound::AudioOutput output(std::make_unique<PeriodicBackend>(synth, period, total));
+        QVERIFY(output.play(std::make_unique<rt::sound::MidiPlayback>(sequence, repeat, kRate)));
+        output.shutdown(); // waits for the device to have asked for every frame
+    }
+    QCOMPARE(synth.rendered, total);
+    QCOMPARE(synth.resets, QList<qint64>{0}); // once, as the playback starts
+    QCOMPARE(synth.sent.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QVERIFY2(
+            synth.sent[i] == expected[i],
+            qPrintable(QStringLiteral("event %1 reached the synthesiser at frame %2, due at %3")
+                           .arg(i)
+                           .arg(synth.sent[i][0])
+                           .arg(expected[i][0])));
 }
 
 void TestPlayback::wavePlayback_data() {

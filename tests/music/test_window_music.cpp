@@ -8,6 +8,7 @@
 #include "runtime/gui/window.h"
 #include "runtime/sound/audio_output.h"
 #include "runtime/sound/background_music.h"
+#include "tests/support/own_process.h"
 
 namespace {
 
@@ -69,8 +70,9 @@ void TestWindowMusic::musicPlaysUntilTheWindowIsReleased() {
                                  QStringLiteral("closed: stopped")}));
 }
 
-// Last: the output stays shut down for the rest of the process.
+// The output stays shut down for the rest of the process, which is why it has one of its own.
 void TestWindowMusic::shutdownStopsTheMusicForGood() {
+    TESSIVO_TEST_IN_OWN_PROCESS();
     rt::sound::BackgroundMusic music;
     music.setMusic(tuneBytes());
     QVERIFY(output().playing() != 0);

@@ -1,6 +1,8 @@
 #include "picture_fixtures.h"
 
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <QBuffer>
@@ -10,7 +12,6 @@
 #include <jpeglib.h>
 
 namespace fixtures {
-namespace {
 
 void put16(QByteArray& out, int v) {
     out.append(char(v & 0xFF));
@@ -20,6 +21,40 @@ void put32(QByteArray& out, std::uint32_t v) {
     put16(out, int(v & 0xFFFF));
     put16(out, int(v >> 16));
 }
+
+namespace {
+
+// libjpeg compressing into memory, its defaults set for the size and colour space.
+class MemoryJpeg {
+public:
+    MemoryJpeg(int width, int height, int components, J_COLOR_SPACE space) {
+        cinfo.err = jpeg_std_error(&errors_);
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &buffer_, &size_);
+        cinfo.image_width = JDIMENSION(width);
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = components;
+        cinfo.in_color_space = space;
+        jpeg_set_defaults(&cinfo);
+    }
+    ~MemoryJpeg() {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer_);
+    }
+    MemoryJpeg(const MemoryJpeg&) = delete;
+    MemoryJpeg& operator=(const MemoryJpeg&) = delete;
+    QByteArray finish() {
+        jpeg_finish_compress(&cinfo);
+        return QByteArray(reinterpret_cast<const char*>(buffer_), qsizetype(size_));
+    }
+
+    jpeg_compress_struct cinfo{};
+
+private:
+    jpeg_error_mgr errors_{};
+    unsigned char* buffer_ = nullptr;
+    unsigned long size_ = 0;
+};
 
 int quadrantIndex(const QImage& picture, int x, int y) {
     const QRgb colour = picture.pixel(x, y);
@@ -99,32 +134,23 @@ std::uint32_t pngCrc32(const QByteArray& data) {
     return ~crc;
 }
 
-QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(picture.width());
-    cinfo.image_height = JDIMENSION(picture.height());
+QByteArray jpeg(const QImage& picture, JpegKind kind, int quality, Chroma chroma) {
     const bool gray = kind == JpegKind::Grayscale;
     const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::Ycck;
-    cinfo.input_components = gray ? 1 : cmyk ? 4 : 3;
-    cinfo.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
+    const int components = gray ? 1 : cmyk ? 4 : 3;
+    const J_COLOR_SPACE space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    MemoryJpeg writer(picture.width(), picture.height(), components, space);
+    jpeg_compress_struct& cinfo = writer.cinfo;
     if (kind == JpegKind::Cmyk)
         jpeg_set_colorspace(&cinfo, JCS_CMYK);
     if (kind == JpegKind::Ycck)
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    const bool full = kind == JpegKind::ArithmeticProgressive444;
-    if (full)
+    if (chroma == Chroma::Full)
         for (int c = 0; c < cinfo.num_components; ++c)
             cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-    if (kind == JpegKind::Progressive || kind == JpegKind::ArithmeticProgressive || full)
+    if (kind == JpegKind::Progressive || kind == JpegKind::ArithmeticProgressive)
         jpeg_simple_progression(&cinfo);
-    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive || full)
+    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)
         cinfo.arith_code = TRUE;
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
@@ -155,11 +181,33 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return out;
+    return writer.finish();
+}
+
+QByteArray progressiveJpegGradient(int width, int height) {
+    MemoryJpeg writer(width, height, 3, JCS_YCbCr);
+    jpeg_compress_struct& cinfo = writer.cinfo;
+    for (int c = 0; c < 3; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_simple_progression(&cinfo);
+    auto* common = reinterpret_cast<j_common_ptr>(&cinfo);
+    const JDIMENSION blocksWide = JDIMENSION(width + 7) / 8;
+    const JDIMENSION blocksHigh = JDIMENSION(height + 7) / 8;
+    jvirt_barray_ptr arrays[3];
+    for (auto& array : arrays)
+        array =
+            cinfo.mem->request_virt_barray(common, JPOOL_IMAGE, TRUE, blocksWide, blocksHigh, 1);
+    jpeg_write_coefficients(&cinfo, arrays);
+    for (int c = 0; c < 3; ++c)
+        for (JDIMENSION row = 0; row < blocksHigh; ++row) {
+            JBLOCKARRAY blocks = cinfo.mem->access_virt_barray(common, arrays[c], row, 1, TRUE);
+            for (JDIMENSION x = 0; x < blocksWide; ++x) {
+                std::memset(blocks[0][x], 0, sizeof(JBLOCK));
+                blocks[0][x][0] =
+                    JCOEF(c == 0 ? int(x * 60 / blocksWide) - 30 : int(row * 40 / blocksHigh) - 20);
+            }
+        }
+    return writer.finish();
 }
 
 QByteArray withLastScanRepeated(const QByteArray& jpeg, int times) {
@@ -223,7 +271,7 @@ static QByteArray bmpHeaders(int width, int height, int bits, int paletteEntries
 QByteArray bmp2Bit(int width, int height) {
     const int stride = ((width * 2 + 31) / 32) * 4;
     QByteArray out = bmpHeaders(width, height, 2, 4, std::uint32_t(stride * height));
-    out.append(QByteArray(stride * height, char(0x1B)));
+    out.append(QByteArray(qsizetype(stride) * height, char(0x1B)));
     return out;
 }
 
@@ -321,7 +369,7 @@ QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
     put16(out, 72);
     QByteArray map(48, '\0');
     if (kind == PcxKind::Ega16)
-        for (int i = 0; i < 4; ++i) {
+        for (qsizetype i = 0; i < 4; ++i) {
             map[3 * i] = char(qRed(kQuadrantColours[i]));
             map[3 * i + 1] = char(qGreen(kQuadrantColours[i]));
             map[3 * i + 2] = char(qBlue(kQuadrantColours[i]));
@@ -335,7 +383,7 @@ QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
 
     QByteArray all;
     for (int y = 0; y < height; ++y) {
-        QByteArray line(bytesPerLine * planes, '\0');
+        QByteArray line(qsizetype(bytesPerLine) * planes, '\0');
         for (int x = 0; x < width; ++x) {
             const QRgb c = picture.pixel(x, y);
             const int index = quadrantIndex(picture, x, y);
@@ -373,7 +421,7 @@ QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
     if (kind == PcxKind::Palette256) {
         out.append(char(0x0C));
         QByteArray palette(768, '\0');
-        for (int i = 0; i < 4; ++i) {
+        for (qsizetype i = 0; i < 4; ++i) {
             palette[3 * (i + 10)] = char(qRed(kQuadrantColours[i]));
             palette[3 * (i + 10) + 1] = char(qGreen(kQuadrantColours[i]));
             palette[3 * (i + 10) + 2] = char(qBlue(kQuadrantColours[i]));
@@ -431,11 +479,11 @@ QByteArray blackPcx(int width, int height, int bitsPerPixel, qsizetype runs) {
     return out;
 }
 
-QByteArray gif(const QList<QImage>& frames, const char* version) {
+// Screen descriptor and the quadrants' palette as the global table.
+static QByteArray gifHeader(const char* version, int width, int height) {
     QByteArray out(version);
-    const QImage& first = frames.front();
-    put16(out, first.width());
-    put16(out, first.height());
+    put16(out, width);
+    put16(out, height);
     out.append(char(0x81)); // global table of 4 colours
     out.append(char(0));
     out.append(char(0));
@@ -444,22 +492,97 @@ QByteArray gif(const QList<QImage>& frames, const char* version) {
         out.append(char(qGreen(c)));
         out.append(char(qBlue(c)));
     }
-    for (const QImage& frame : frames) {
-        out.append(char(0x2C));
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, frame.width());
-        put16(out, frame.height());
-        out.append(char(0));
-        out.append(char(2)); // LZW code size
-        const QByteArray data = lzw(frame);
-        for (qsizetype i = 0; i < data.size(); i += 255) {
-            const QByteArray block = data.mid(i, 255);
-            out.append(char(block.size()));
-            out.append(block);
+    return out;
+}
+
+// An image descriptor over the whole screen, then its LZW data in sub-blocks.
+static void appendGifImage(QByteArray& out, int width, int height, const QByteArray& data) {
+    out.append(char(0x2C));
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, width);
+    put16(out, height);
+    out.append(char(0));
+    out.append(char(2)); // LZW code size
+    for (qsizetype i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        out.append(char(block.size()));
+        out.append(block);
+    }
+    out.append(char(0));
+}
+
+QByteArray gif(const QList<QImage>& frames, const char* version) {
+    const QImage& first = frames.front();
+    QByteArray out = gifHeader(version, first.width(), first.height());
+    for (const QImage& frame : frames)
+        appendGifImage(out, frame.width(), frame.height(), lzw(frame));
+    out.append(char(0x3B));
+    return out;
+}
+
+// LZW as an encoder writes it: the table grows, codes widen to 12 bits, a clear code when full.
+static QByteArray lzwCoded(int width, int height, const std::function<int(int, int)>& index) {
+    constexpr int minimumCodeSize = 2;
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    int codeWidth = minimumCodeSize + 1;
+    auto put = [&](int code) {
+        bits |= std::uint32_t(code) << count;
+        count += codeWidth;
+        while (count >= 8) {
+            data.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
         }
+    };
+    constexpr int clear = 4, end = 5;
+    std::unordered_map<std::uint32_t, int> table;
+    int next = end + 1;
+    put(clear);
+    int prefix = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int pixel = index(x, y);
+            if (prefix < 0) {
+                prefix = pixel;
+                continue;
+            }
+            const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(pixel);
+            if (const auto found = table.find(key); found != table.end()) {
+                prefix = found->second;
+                continue;
+            }
+            put(prefix);
+            if (next == 4096) {
+                put(clear);
+                table.clear();
+                next = end + 1;
+                codeWidth = minimumCodeSize + 1;
+            } else {
+                table.emplace(key, next++);
+                if (next > (1 << codeWidth) && codeWidth < 12)
+                    ++codeWidth;
+            }
+            prefix = pixel;
+        }
+    put(prefix);
+    put(end);
+    if (count > 0)
+        data.append(char(bits & 0xFF));
+    return data;
+}
+
+QByteArray gifOfIndices(int width, int height, const std::function<int(int x, int y)>& index,
+                        int transparentIndex) {
+    QByteArray out = gifHeader("GIF89a", width, height);
+    if (transparentIndex >= 0) {
+        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)); // graphic control, transparent
+        out.append(char(transparentIndex));
         out.append(char(0));
     }
+    appendGifImage(out, width, height, lzwCoded(width, height, index));
     out.append(char(0x3B));
     return out;
 }
@@ -493,7 +616,7 @@ static QByteArray iconBitmap(const QImage& picture, int bits) {
         row.append(QByteArray(stride - row.size(), '\0'));
         out.append(row);
     }
-    out.append(QByteArray(maskStride * height, '\0'));
+    out.append(QByteArray(qsizetype(maskStride) * height, '\0'));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small picture files made in memory, so each test states the picture it decodes.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include <QByteArray>
@@ -8,6 +9,10 @@
 #include <QList>
 
 namespace fixtures {
+
+// Little-endian fields, as the BMP, GIF, ICO and PCX headers store them.
+void put16(QByteArray& out, int v);
+void put32(QByteArray& out, std::uint32_t v);
 
 // 24 × 16, four quadrants: red, green (top); blue, white (bottom).
 QImage quadrants(int width = 24, int height = 16);
@@ -35,12 +40,18 @@ enum class JpegKind {
     Cmyk,
     Ycck,
     Arithmetic,
-    ArithmeticProgressive,
-    ArithmeticProgressive444, // and no chroma subsampling
+    ArithmeticProgressive
 };
-QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95);
+// Chroma at half resolution both ways (libjpeg's default, 4:2:0), or at full resolution (4:4:4).
+enum class Chroma { Halved, Full };
+QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95,
+                Chroma chroma = Chroma::Halved);
 // The last scan of a JPEG repeated, before the end marker.
 QByteArray withLastScanRepeated(const QByteArray& jpeg, int times);
+// A progressive 4:4:4 JPEG written from coefficients, so that neither a picture nor a DCT is
+// needed at sizes too large for a QImage: each block holds only its DC value, a gradient across
+// the picture in each component.
+QByteArray progressiveJpegGradient(int width, int height);
 // Writes the width and height into the first frame header of a JPEG.
 QByteArray withJpegSize(QByteArray jpeg, int width, int height);
 
@@ -75,6 +86,12 @@ QByteArray blackPcx(int width, int height, int bitsPerPixel, qsizetype runs = 0)
 
 // Every frame a full-screen picture of palette indices 0..3; the palette is the quadrants'.
 QByteArray gif(const QList<QImage>& frames, const char* version = "GIF89a");
+
+// One frame of any size, each pixel's palette index (0..3, the quadrants' colours) given by
+// index(x, y), coded by a real LZW coder so that long runs stay small; transparentIndex >= 0
+// adds a graphic control block that makes that index transparent.
+QByteArray gifOfIndices(int width, int height, const std::function<int(int x, int y)>& index,
+                        int transparentIndex = -1);
 
 struct IconEntry {
     QImage picture;

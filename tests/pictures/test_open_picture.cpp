@@ -29,6 +29,25 @@ QString text(const rt::OptionalText& stored) {
     return rt::read(stored).toQString();
 }
 
+// Runs the event loop until the window has had an update request of ours. Whatever was pending
+// before it has arrived by then: posted events, the window system's events and the window's own
+// update request, with which ours is merged. With nothing to repaint it paints nothing.
+bool settled(QWindow* window) {
+    class UpdateSeen : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen = seen || event->type() == QEvent::UpdateRequest;
+            return false;
+        }
+        bool seen = false;
+    } update;
+    window->installEventFilter(&update);
+    window->requestUpdate();
+    const bool arrived = QTest::qWaitFor([&update] { return update.seen; });
+    window->removeEventFilter(&update);
+    return arrived;
+}
+
 } // namespace
 
 class TestOpenPicture : public QObject {
@@ -66,7 +85,7 @@ private slots:
 
 private:
     QString writeJpeg(const QString& name, QSize size) {
-        const QString path = directory_.filePath(name);
+        QString path = directory_.filePath(name);
         const QByteArray bytes = fixtures::jpeg(fixtures::quadrants(size.width(), size.height()),
                                                 fixtures::JpegKind::Baseline, 80);
         if (!rt::files::writeWhole(rt::Text::fromQString(path), bytes))
@@ -74,7 +93,7 @@ private:
         return path;
     }
     QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = directory_.filePath(name);
+        QString path = directory_.filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);
@@ -280,7 +299,7 @@ void TestOpenPicture::grownWindowPaintsThePictureOnce() {
     window_->画板1->installEventFilter(&paints);
     QVERIFY(openThroughDialog(path));
     QTRY_VERIFY(!paints.regions.isEmpty());
-    QTest::qWait(100);
+    QVERIFY(settled(window_->window->windowHandle()));
     // The window's growth, the canvas's new size and its picture are one paint of the picture.
     QCOMPARE(paints.regions.size(), 1);
     QCOMPARE(paints.regions.front(), QRegion(QRect(QPoint(0, 0), kPicture)));
@@ -348,7 +367,7 @@ void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted() {
     QWindow* handle = window.windowHandle();
     QVERIFY(handle);
     QTRY_VERIFY(handle->isExposed());
-    QTest::qWait(50);
+    QVERIFY(settled(handle));
     const QRect before = handle->geometry();
     CanvasPaintMoments paints(&window);
     window_->画板1->installEventFilter(&paints);
@@ -361,7 +380,7 @@ void TestOpenPicture::grownWindowReachesTheWindowSystemOncePainted() {
     QCOMPARE(handle->geometry(), before);
 
     QTRY_COMPARE(handle->geometry().size(), target.size());
-    QTest::qWait(100);
+    QVERIFY(settled(handle));
     QCOMPARE(paints.shown, QList<QRect>{before});
     QCOMPARE(paints.stores, QList<QSize>{target.size()});
     QCOMPARE(reported.sizes, QList<QSize>{target.size()});

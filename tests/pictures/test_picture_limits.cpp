@@ -84,7 +84,8 @@ void TestPictureLimits::claimsWithinTheBudgetOpen_data() {
     // progressive 4:4:4 file of that size. 354 bytes with subsampled chroma: 750 MB.
     QTest::newRow("355-byte arithmetic progressive 4:4:4 jpeg claiming 15808 x 15808")
         << fixtures::withJpegSize(fixtures::jpeg(fixtures::solid(64, 64, 0xFF808080),
-                                                 JpegKind::ArithmeticProgressive444, 75),
+                                                 JpegKind::ArithmeticProgressive, 75,
+                                                 fixtures::Chroma::Full),
                                   15808, 15808)
         << QSize(15808, 15808) << gray << anyColour;
     QTest::newRow("354-byte arithmetic progressive jpeg claiming 15808 x 15808")

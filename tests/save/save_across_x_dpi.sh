@@ -9,6 +9,7 @@ saves=$1
 session_require Xvfb xprop
 
 work=$(mktemp -d)
+# shellcheck disable=SC2317 # called by the EXIT trap
 cleanup() {
     session_stop
     rm -rf "$work"
@@ -23,7 +24,11 @@ status=0
 for dpi in 96 192; do
     xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
     mkdir "$work/$dpi"
-    QT_QPA_PLATFORM=xcb "$saves" --save-captions-to "$work/$dpi" 2>"$work/$dpi.log"
+    if ! QT_QPA_PLATFORM=xcb "$saves" --save-captions-to "$work/$dpi" 2>"$work/$dpi.log"; then
+        echo "FAIL: the saves at Xft.dpi $dpi failed" >&2
+        cat "$work/$dpi.log" >&2
+        exit 1
+    fi
     # The resource must have scaled the display, or nothing was tried.
     ratio=$((dpi / 96))
     if ! grep -q "device pixel ratio $ratio," "$work/$dpi.log"; then

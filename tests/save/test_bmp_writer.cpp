@@ -51,8 +51,8 @@ std::optional<Headers> readHeaders(const rt::Bytes& bytes) {
 
 // Pixel (x, y) of the picture, read from the file's rows: bottom row first, blue-green-red.
 QRgb filePixel(const rt::Bytes& bytes, int width, int height, int x, int y) {
-    const qsizetype stride = (24 * width + 31) / 32 * 4;
-    const qsizetype at = 54 + stride * (height - 1 - y) + 3 * x;
+    const qsizetype stride = (qsizetype{24} * width + 31) / 32 * 4;
+    const qsizetype at = 54 + stride * (height - 1 - y) + qsizetype{3} * x;
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData() + at);
     return qRgb(p[2], p[1], p[0]);
 }

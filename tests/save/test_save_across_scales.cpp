@@ -112,7 +112,7 @@ private:
 };
 
 QString SaveAcrossScales::saveInProcess(const QString& name, const QStringList& environment) {
-    const QString out = folder_.filePath(name);
+    QString out = folder_.filePath(name);
     if (!QDir().mkpath(out))
         return {};
     QProcess child;

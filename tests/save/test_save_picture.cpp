@@ -1,5 +1,7 @@
 // Saving through the real window: the dialog, the stored size, the pixels as shown, and a
 // failed save that keeps the user's file and says so.
+#include <optional>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,16 +12,14 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "tests/support/file_checks.h"
-
-#include "tests/support/file_faults.h"
 #include <QTimer>
 
 #include "editing/open_picture.h"
 #include "editing/picture_texts.h"
 #include "picture_fixtures.h"
 #include "runtime/core/files/files.h"
+#include "tests/support/file_checks.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -76,6 +76,9 @@ private:
     QPointer<QMessageBox> answered_;
 };
 
+// How a replace is made to fail.
+enum class SaveFault { WriteFailsPartWay, FileHeld };
+
 } // namespace
 
 class TestSavePicture : public QObject {
@@ -95,8 +98,8 @@ private slots:
     void confirmingReplacesWholeFile();
     void decliningReplaceReturnsToDialog();
     void sizeBoxesChangeNothing();
-    void failingWriteKeepsOldFileAndTells();
-    void heldFileKeepsOldFileAndTells();
+    void failedReplaceKeepsOldFileAndTells_data();
+    void failedReplaceKeepsOldFileAndTells();
     void snapshotWithoutPixelsKeepsOldFileAndTells();
     void largeSaveGivesTheCursorBack();
 
@@ -374,14 +377,36 @@ void TestSavePicture::sizeBoxesChangeNothing() {
     QCOMPARE(file.size(), 54 + 1200 * 268);
 }
 
-void TestSavePicture::failingWriteKeepsOldFileAndTells() {
+void TestSavePicture::failedReplaceKeepsOldFileAndTells_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("reason");
+    // A full disk's form: the write fails part-way.
+    QTest::newRow("write fails part-way")
+        << static_cast<int>(SaveFault::WriteFailsPartWay) << utf8("写入文件时出错");
+    // Windows' form: another program holds the file open without sharing.
+    QTest::newRow("file held by another program")
+        << static_cast<int>(SaveFault::FileHeld) << utf8("无法替换原有的文件");
+}
+
+void TestSavePicture::failedReplaceKeepsOldFileAndTells() {
+    QFETCH(int, fault);
+    QFETCH(QString, reason);
     const QString path = pathOf("old.jpg");
     putFile(path, kOldContent);
     testsupport::Answered replaced;
     {
-        testsupport::FileSizeLimit limit(4096);
-        if (!limit.active())
-            QSKIP("this system cannot make a write fail part-way (no per-process file size limit)");
+        std::optional<testsupport::FileSizeLimit> limit;
+        std::optional<testsupport::ExclusiveHold> hold;
+        if (fault == static_cast<int>(SaveFault::WriteFailsPartWay)) {
+            limit.emplace(4096);
+            if (!limit->active())
+                QSKIP("this system cannot make a write fail part-way (no per-process file size "
+                      "limit)");
+        } else {
+            hold.emplace(path);
+            if (!hold->active())
+                QSKIP("nothing on this system holds a file against being replaced");
+        }
         replaced = testsupport::answerNextQuestion(true);
         saveAs(path);
     }
@@ -392,29 +417,7 @@ void TestSavePicture::failingWriteKeepsOldFileAndTells() {
     const QString text = warnings_->texts.value(0);
     QVERIFY2(text.startsWith(utf8("无法保存图片到：") + QDir::toNativeSeparators(path) + '\n'),
              qPrintable(text));
-    QVERIFY2(text.contains(utf8("写入文件时出错")), qPrintable(text));
-    QVERIFY2(text.contains(utf8("原有的文件没有改变")), qPrintable(text));
-}
-
-// Windows' form: another program holds the file open without sharing.
-void TestSavePicture::heldFileKeepsOldFileAndTells() {
-    const QString path = pathOf("old.jpg");
-    putFile(path, kOldContent);
-    testsupport::Answered replaced;
-    {
-        testsupport::ExclusiveHold hold(path);
-        if (!hold.active())
-            QSKIP("nothing on this system holds a file against being replaced");
-        replaced = testsupport::answerNextQuestion(true);
-        saveAs(path);
-    }
-    QVERIFY(*replaced);
-    QCOMPARE(contentOf(path), kOldContent);
-    QCOMPARE(entriesOf(folder_->path()), QStringList{QStringLiteral("old.jpg")});
-    const QString text = warnings_->texts.value(0);
-    QVERIFY2(text.startsWith(utf8("无法保存图片到：") + QDir::toNativeSeparators(path) + '\n'),
-             qPrintable(text));
-    QVERIFY2(text.contains(utf8("无法替换原有的文件")), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
     QVERIFY2(text.contains(utf8("原有的文件没有改变")), qPrintable(text));
 }
 

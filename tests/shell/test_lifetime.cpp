@@ -20,6 +20,7 @@
 #include "runtime/gui/send_message.h"
 #include "runtime/gui/window.h"
 #include "runtime/gui/window_move_loop.h"
+#include "tests/support/own_process.h"
 
 class TestLifetime : public QObject {
     Q_OBJECT
@@ -89,6 +90,7 @@ void TestLifetime::controlsDrawInTheInterfaceFont() {
 }
 
 void TestLifetime::messageLoopWithoutWindowReturnsAtOnce() {
+    TESSIVO_TEST_IN_OWN_PROCESS();
     // No window was loaded: the loop must not run. A loop that did run would take this timer's
     // round, which marks it and ends it.
     bool loopRan = false;
@@ -203,7 +205,9 @@ void TestLifetime::closeDuringAMoveWaitsForTheMovesHandler() {
                                  QStringLiteral("will be destroyed, control there")}));
 }
 
+// The end of a run and a fatal error last for the process: each of these tests has its own.
 void TestLifetime::endOfRunRunsOnce() {
+    TESSIVO_TEST_IN_OWN_PROCESS();
     int calls = 0;
     runtime_.registerEndOfRun([&] { ++calls; });
     QCOMPARE(runtime_.finish(0), 0);
@@ -213,6 +217,7 @@ void TestLifetime::endOfRunRunsOnce() {
 }
 
 void TestLifetime::fatalErrorSkipsEndOfRun() {
+    TESSIVO_TEST_IN_OWN_PROCESS();
     int calls = 0;
     runtime_.registerEndOfRun([&] { ++calls; });
     QCOMPARE(runtime_.fatalError("no window"), rt::gui::kFatalExitCode);

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <functional>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -32,19 +33,20 @@ Answered onNextModal(std::function<bool(QWidget*)> act) {
     clock->start();
     timer->setObjectName(QLatin1String(kAnswerTimerName));
     timer->setInterval(kPollIntervalMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answered, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && act(modal)) {
-            *answered = true;
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
-        if (clock->elapsed() > kDialogTimeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, clock, answered, act = std::move(act)] {
+                         QWidget* modal = QApplication::activeModalWidget();
+                         if (modal && act(modal)) {
+                             *answered = true;
+                             timer->stop();
+                             timer->deleteLater();
+                             return;
+                         }
+                         if (clock->elapsed() > kDialogTimeoutMs) {
+                             timer->stop();
+                             timer->deleteLater();
+                         }
+                     });
     timer->start();
     return answered;
 }
@@ -141,6 +143,9 @@ void selectEntry(rt::gui::DropDownList* list, const QString& entry) {
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
     const QPoint centre = view->visualRect(index).center();
+    // The list takes a release only after a move, and a move to where the cursor already is
+    // (left there by an earlier choice) is none: come from a point beside it in the same row.
+    QTest::mouseMove(view->viewport(), centre + QPoint(1, 0));
     QTest::mouseMove(view->viewport(), centre);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
     QTRY_VERIFY(!view->isVisible());

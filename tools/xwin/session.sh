@@ -16,7 +16,7 @@ SESSION_TITLE='Tessivo工具V1.2 - dovrik'
 SESSION_SCREEN=1280x1024x24
 # x y width height of the 463 x 491 main window centred on that screen:
 # (1280 - 463) / 2, (1024 - 491) / 2.
-# shellcheck disable=SC2034
+# shellcheck disable=SC2034 # read by the scripts that source this file
 SESSION_CENTRED_GEOMETRY='408 266 463 491'
 SESSION_XVFB_PID=
 SESSION_PROGRAM_PID=
@@ -26,8 +26,9 @@ SESSION_EXIT_CODE=
 session_start_xvfb() {
     local work=$1 number=
     mkfifo "$work/displayfd"
-    # Xvfb writes its display number to the descriptor once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 "$SESSION_SCREEN" -nolisten tcp \
+    # Xvfb writes its display number to the descriptor once it accepts clients. -noreset: what a
+    # script sets on the root window (xprop's X resources) outlives the client that set it.
+    Xvfb -displayfd 3 -noreset -screen 0 "$SESSION_SCREEN" -nolisten tcp \
         3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
     SESSION_XVFB_PID=$!
     if ! read -r -t 30 number <"$work/displayfd" || [ -z "$number" ]; then
@@ -131,7 +132,7 @@ session_close() {
 SESSION_START_SECONDS=30
 SESSION_SETTLE_SECONDS=5
 SESSION_EXIT_SECONDS=10
-# shellcheck disable=SC2034
+# shellcheck disable=SC2034 # read by the scripts that source this file
 SESSION_GEOMETRY=
 session_centred_run() {
     local work=$1 program=$2 xwin=$3 what=$4 expected=$SESSION_CENTRED_GEOMETRY

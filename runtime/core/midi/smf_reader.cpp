@@ -1,6 +1,7 @@
 #include "runtime/core/midi/smf_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "runtime/core/bytes.h"
@@ -240,13 +241,14 @@ Result<Sequence> readSmf(std::span<const std::uint8_t> bytes) {
         if (!(us <= static_cast<double>(kMaxTimeUs)))
             return Error::TooLarge;
         Event event = ticked.event;
-        event.timeUs = static_cast<std::int64_t>(us + 0.5);
+        // llround: long is 32 bits on Windows, too narrow for kMaxTimeUs.
+        event.timeUs = std::llround(us);
         sequence.events.push_back(event);
     }
     const double endUs = clock->microsecondsAt(tracks.endTick);
     if (!(endUs <= static_cast<double>(kMaxTimeUs)))
         return Error::TooLarge;
-    sequence.endUs = static_cast<std::int64_t>(endUs + 0.5);
+    sequence.endUs = std::llround(endUs);
     return sequence;
 }
 

@@ -1,4 +1,4 @@
-#include "runtime/sound/soundfont.h"
+#include "runtime/sound/fluidsynth/soundfont.h"
 
 #include <array>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "runtime/sound/synthesiser.h"
+#include "runtime/sound/fluidsynth/fluid_synthesiser.h"
 
 #include <QLibrary>
 
-#include "runtime/sound/fluidsynth_functions.h"
+#include "runtime/sound/fluidsynth/fluidsynth_functions.h"
 
 namespace rt::sound {
 
@@ -74,12 +74,13 @@ void silenceSynthesiserLog() {
         f->setLogFunction(level, nullptr, nullptr);
 }
 
-std::unique_ptr<Synthesiser> Synthesiser::create(const std::string& soundFont, Options options) {
+std::unique_ptr<FluidSynthesiser> FluidSynthesiser::create(const std::string& soundFont,
+                                                           Options options) {
     const FluidSynthFunctions* f = fluidSynth();
     if (soundFont.empty() || !f)
         return nullptr;
     silenceSynthesiserLog();
-    std::unique_ptr<Synthesiser> self(new Synthesiser);
+    std::unique_ptr<FluidSynthesiser> self(new FluidSynthesiser);
     self->f_ = f;
     self->settings_ = f->newSettings();
     if (!self->settings_)
@@ -101,14 +102,14 @@ std::unique_ptr<Synthesiser> Synthesiser::create(const std::string& soundFont, O
     return self;
 }
 
-Synthesiser::~Synthesiser() {
+FluidSynthesiser::~FluidSynthesiser() {
     if (synth_)
         f_->deleteSynth(synth_);
     if (settings_)
         f_->deleteSettings(settings_);
 }
 
-void Synthesiser::send(const midi::Event& event) {
+void FluidSynthesiser::send(const midi::Event& event) {
     const int channel = event.status & 0x0F;
     const int key = event.data1;
     const int value = event.data2;
@@ -142,12 +143,12 @@ void Synthesiser::send(const midi::Event& event) {
     }
 }
 
-void Synthesiser::reset() {
+void FluidSynthesiser::reset() {
     f_->allSoundsOff(synth_, -1);
     f_->systemReset(synth_);
 }
 
-void Synthesiser::render(float* left, float* right, int frames) {
+void FluidSynthesiser::render(float* left, float* right, int frames) {
     if (frames > 0)
         f_->writeFloat(synth_, frames, left, 0, 1, right, 0, 1);
 }
