@@ -29,6 +29,8 @@ void bindEventTable(ui::MainWindow& w, const ProgramOptions& options) {
                      [&w, options] { mainWindowCreated(w, options); });
     QObject::connect(w.window.get(), &Window::willBeDestroyed, w.window.get(),
                      [options] { mainWindowWillBeDestroyed(options); });
+    QObject::connect(w.window.get(), &Window::fileDropped, w.window.get(),
+                     [&w](const rt::Text& path) { editing::pictureDropped(w, path); });
     // clang-format off
     bind(w, w.按钮1,       &PushButton::clicked,              editing::openPicture);
     bind(w, w.按钮2,       &PushButton::clicked,              editing::savePicture);

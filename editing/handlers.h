@@ -3,11 +3,16 @@
 namespace ui {
 struct MainWindow;
 }
+namespace rt {
+class Text;
+}
 
 namespace editing {
 
 // 按钮1 clicked.
 void openPicture(ui::MainWindow& window);
+// A file dropped on the main window: opened as if the open dialog had chosen it.
+void pictureDropped(ui::MainWindow& window, const rt::Text& path);
 // 按钮2 clicked.
 void savePicture(ui::MainWindow& window);
 

@@ -3,8 +3,10 @@
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
 #include "runtime/core/files/files.h"
+#include "runtime/core/pictures/jpeg_decoder.h"
 #include "runtime/core/pictures/picture.h"
 #include "runtime/core/text.h"
+#include "runtime/gui/busy_cursor.h"
 #include "ui/main_window.h"
 
 namespace editing {
@@ -25,6 +27,21 @@ int windowSizeFor(double pictureSize, double threshold, double addition, int bel
     return belowThreshold;
 }
 
+// Known before anything is decoded: a large file, or a JPEG whose frame is large (a flat picture
+// is small in bytes and still decodes for seconds).
+bool openTakesLong(const rt::Text& path) {
+    const rt::Bytes bytes = rt::files::readWhole(path).valueOr({});
+    if (bytes.size() >= rt::gui::kBusyFileBytes)
+        return true;
+    const auto content = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                   static_cast<std::size_t>(bytes.size()));
+    if (rt::pictures::recognise(content) != rt::pictures::Format::Jpeg)
+        return false;
+    const rt::Result<QSize> size = rt::pictures::jpegFrameSize(content);
+    return size && rt::gui::BusyCursor::takesLong(std::int64_t{size.value().width()} *
+                                                  size.value().height());
+}
+
 } // namespace
 
 void openPicture(ui::MainWindow& window) {
@@ -33,7 +50,13 @@ void openPicture(ui::MainWindow& window) {
     openChosenPicture(window);
 }
 
+void pictureDropped(ui::MainWindow& window, const rt::Text& path) {
+    window.通用对话框1->setFileName(path);
+    openChosenPicture(window);
+}
+
 void openChosenPicture(ui::MainWindow& window) {
+    const rt::gui::BusyCursor busy(openTakesLong(window.通用对话框1->fileName()));
     StoredPictureTexts& stored = storedPictureTexts();
 
     rt::replace(stored.fileName, window.通用对话框1->fileName());

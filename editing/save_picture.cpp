@@ -1,6 +1,7 @@
 #include "editing/handlers.h"
 #include "editing/picture_texts.h"
 #include "runtime/core/files/files.h"
+#include "runtime/gui/busy_cursor.h"
 #include "runtime/gui/canvas_snapshot.h"
 #include "runtime/gui/message_box.h"
 #include "ui/main_window.h"
@@ -69,14 +70,17 @@ void savePicture(ui::MainWindow& window) {
     const StoredPictureTexts& stored = storedPictureTexts();
     const int width = rt::truncateToInt(rt::toNumber(rt::read(stored.widthText)));
     const int height = rt::truncateToInt(rt::toNumber(rt::read(stored.heightText)));
-    // The canvas as shown, caption included, at that size.
-    const auto snapshot = rt::gui::CanvasSnapshot::take(*window.画板1, width, height);
     const Text fileName = window.通用对话框2->fileName();
-    // Written beside the chosen file and moved over it only once complete, so a failed save
-    // leaves an existing file as it was.
     rt::files::WriteFailure failure;
-    const rt::Status written =
-        snapshot ? snapshot.value().writeBmpFile(fileName, &failure) : snapshot.error();
+    const rt::Status written = [&]() -> rt::Status {
+        const rt::gui::BusyCursor busy(
+            rt::gui::BusyCursor::takesLong(std::int64_t{width} * height));
+        // The canvas as shown, caption included, at that size.
+        const auto snapshot = rt::gui::CanvasSnapshot::take(*window.画板1, width, height);
+        // Written beside the chosen file and moved over it only once complete, so a failed save
+        // leaves an existing file as it was.
+        return snapshot ? snapshot.value().writeBmpFile(fileName, &failure) : snapshot.error();
+    }();
     if (!written)
         tellNotSaved(window, fileName, reasonNotSaved(written, failure));
 }

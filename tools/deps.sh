@@ -16,9 +16,10 @@ TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 # desktop-file-utils and appstream validate the desktop entry and the AppStream metainfo.
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils
   libxdamage-dev libxtst-dev libjpeg-turbo-progs pulseaudio python3 desktop-file-utils appstream"
-# Cross-building for Windows (tools/windows) and running the result and its tests under wine.
+# Cross-building for Windows (tools/windows) and running the result and its tests under wine;
+# nsis (makensis) builds the setup program.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  nasm dpkg-dev wine wine64 xvfb xauth imagemagick qt6-translations-l10n
+  nasm dpkg-dev nsis wine wine64 xvfb xauth imagemagick qt6-translations-l10n
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei xfonts-wqy fonts-liberation2 fonts-dejavu-core"
 # The Debian package (tools/package): shlibdeps (dpkg-dev, file), lintian and the desktop-file and
 # AppStream validators; debootstrap, Xvfb, inotify-tools and imagemagick for the clean-install test.

@@ -5,9 +5,13 @@
 #include <QBackingStore>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -34,6 +38,20 @@ bool canTakeFocus(const QWidget* widget) {
            widget->focusPolicy() != Qt::NoFocus;
 }
 
+// The first file of a drop that lies on this machine and is no folder; empty when there is none.
+QString firstDroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && !QFileInfo(path).isDir())
+            return QDir::toNativeSeparators(path);
+    }
+    return {};
+}
+
 } // namespace
 
 Window::Window(int outerWidth, int outerHeight)
@@ -41,6 +59,7 @@ Window::Window(int outerWidth, int outerHeight)
       outerHeight_(clampOuterSize(outerHeight)),
       music_(std::make_unique<sound::BackgroundMusic>()) {
     setAttribute(Qt::WA_QuitOnClose, false);
+    setAcceptDrops(true);
     setAutoFillBackground(true);
     QPalette face = palette();
     face.setColor(QPalette::Window, buttonFaceColour());
@@ -285,6 +304,30 @@ void Window::closeEvent(QCloseEvent* event) {
     closing_ = true;
     hide();
     destroyControlsWhenUnwound();
+}
+
+void Window::dragEnterEvent(QDragEnterEvent* event) {
+    if (!closing_ && !firstDroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Window::dragMoveEvent(QDragMoveEvent* event) {
+    if (!closing_ && !firstDroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Window::dropEvent(QDropEvent* event) {
+    const QString path = firstDroppedFile(event->mimeData());
+    if (closing_ || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (!closing_)
+                emit fileDropped(Text::fromQString(path));
+        },
+        Qt::QueuedConnection);
 }
 
 // A caption drag runs its loop inside a control's own handler: the controls may go only once

@@ -66,10 +66,17 @@ signals:
     void willBeDestroyed();
     // The controls are gone; the window object follows.
     void controlsDestroyed();
+    // Files were dropped on the window: the first local file of the drop, as a native path.
+    // Raised from the event loop after the drop has finished, so the dragging program is not
+    // kept waiting by what the handler does.
+    void fileDropped(const Text& path);
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 

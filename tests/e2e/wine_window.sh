@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # wine_window.sh <folder with tessivo.exe> <xwin> <session.sh> <wine prefix> [screenshot.png]:
-# the Windows build under wine on a private Xvfb display, run from a copy of its folder. Its
+# the Windows build under wine on a private Xvfb display, run from a copy of its folder (from the
+# folder itself with WINE_WINDOW_IN_PLACE=1, as for the program a setup has installed). Its
 # window shows the title and the texts of the layout (dark ink where each label, button and
 # check box says something), the tune is written beside the program while it runs, and the
 # window-manager close request ends it with exit code 0 and the tune deleted. Run again, the
@@ -33,18 +34,23 @@ fail() {
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
 start() {
-    (cd "$work/program" && exec wine ./tessivo.exe) >"$work/program.log" 2>&1 &
+    (cd "$program" && exec wine ./tessivo.exe) >"$work/program.log" 2>&1 &
     SESSION_PROGRAM_PID=$!
     "$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
     for _ in $(seq $((music_seconds * 10))); do
-        [ -s "$work/program/$music_file" ] && break
+        [ -s "$program/$music_file" ] && break
         sleep 0.1
     done
-    [ -s "$work/program/$music_file" ] || fail "no $music_file beside the program within ${music_seconds} s"
+    [ -s "$program/$music_file" ] || fail "no $music_file beside the program within ${music_seconds} s"
 }
 
 session_start_xvfb "$work"
-cp -r "$folder" "$work/program"
+if [ -n "${WINE_WINDOW_IN_PLACE:-}" ]; then
+    program=$folder
+else
+    program=$work/program
+    cp -r "$folder" "$program"
+fi
 start
 shot=${shot:-$work/shot.png}
 # Client rectangles of the texts (name x y width height), as the layout places them; 3 pixels in
@@ -82,11 +88,11 @@ done
 [ -z "$blank" ] || fail "$blank"
 session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
-[ ! -e "$work/program/$music_file" ] || fail "$music_file is left in the program directory"
+[ ! -e "$program/$music_file" ] || fail "$music_file is left in the program directory"
 
 start
 wineboot --end-session || fail "wineboot --end-session failed"
 session_wait_exit "$exit_seconds" || fail "still running ${exit_seconds} s after the session's end"
-[ ! -e "$work/program/$music_file" ] || fail "$music_file is left behind at the session's end"
+[ ! -e "$program/$music_file" ] || fail "$music_file is left behind at the session's end"
 echo "window shown with its texts, $music_file written while it ran; the close request: exit code 0," \
     "$music_file deleted; the session's end: $music_file deleted"

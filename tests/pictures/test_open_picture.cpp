@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "editing/handlers.h"
 #include "editing/picture_texts.h"
 #include "picture_fixtures.h"
 #include "runtime/core/files/files.h"
@@ -75,6 +77,11 @@ private slots:
     void grownWindowShowsTheWholeWindow_data();
     void grownWindowShowsTheWholeWindow();
     void dialogOffersEveryFileFromTheLastOne();
+    void droppedFileOpensAsIfChosen_data();
+    void droppedFileOpensAsIfChosen();
+    void dropWithoutAFileIsRefused();
+    void busyCursorWhileALargePictureOpens_data();
+    void busyCursorWhileALargePictureOpens();
 
 private:
     QString writeJpeg(const QString& name, QSize size) {
@@ -97,6 +104,26 @@ private:
         const auto answered = testsupport::acceptNextFileDialog(path);
         QTest::mouseClick(window_->按钮1, Qt::LeftButton);
         return *answered;
+    }
+    // Drags the files over the canvas and drops them there, as the window system hands a drop to
+    // the widget under the pointer; then lets the event loop run the open. False when the
+    // window refused the drag or the drop.
+    bool dropFiles(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* under = window_->画板1;
+        const QPointF at(under->width() / 2.0, under->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(under, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &drop);
+        if (!drop.isAccepted())
+            return false;
+        QCoreApplication::processEvents();
+        return true;
     }
     void verifyShown(QSize picture, QSize windowSize) {
         const ui::MainWindow& w = *window_;
@@ -430,6 +457,78 @@ void TestOpenPicture::dialogOffersEveryFileFromTheLastOne() {
         QVERIFY2(filter.endsWith(QLatin1String("(*)")), qPrintable(filter));
     QCOMPARE(seen->folder, QFileInfo(path).absolutePath());
     QCOMPARE(seen->name, QFileInfo(path).fileName());
+}
+
+void TestOpenPicture::droppedFileOpensAsIfChosen_data() {
+    QTest::addColumn<QStringList>("dropped"); // names in the test folder; "/" for the folder
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QSize>("picture"); // 0 x 0: the open's result for a file that is no picture
+    QTest::addColumn<QSize>("windowSize");
+    QTest::newRow("a picture") << QStringList{"b.jpg"} << "b.jpg" << QSize(500, 300)
+                               << QSize(540, 525);
+    QTest::newRow("a file that is no picture")
+        << QStringList{"text.jpg"} << "text.jpg" << QSize(0, 0) << kFailureWindowSize;
+    QTest::newRow("several: the first")
+        << QStringList{"a.jpg", "b.jpg"} << "a.jpg" << QSize(320, 290) << QSize(474, 515);
+    QTest::newRow("several, the first no picture")
+        << QStringList{"text.jpg", "b.jpg"} << "text.jpg" << QSize(0, 0) << kFailureWindowSize;
+    QTest::newRow("a folder, then a picture")
+        << QStringList{"/", "a.jpg"} << "a.jpg" << QSize(320, 290) << QSize(474, 515);
+}
+
+void TestOpenPicture::droppedFileOpensAsIfChosen() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, opened);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, windowSize);
+    writeJpeg(QStringLiteral("a.jpg"), QSize(320, 290));
+    writeJpeg(QStringLiteral("b.jpg"), QSize(500, 300));
+    writeFile(QStringLiteral("text.jpg"), QByteArray("not a picture at all\n"));
+    // Something to change from.
+    QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("before.jpg"), QSize(800, 600))));
+    QList<QUrl> urls;
+    for (const QString& name : dropped)
+        urls << QUrl::fromLocalFile(name == "/" ? directory_.path() : directory_.filePath(name));
+    QVERIFY(dropFiles(urls));
+
+    const QString path = QDir::toNativeSeparators(directory_.filePath(opened));
+    QCOMPARE(text(editing::storedPictureTexts().fileName), path);
+    verifyShown(picture, windowSize);
+    QCOMPARE(bool(window_->画板1->backgroundPicture()), !picture.isEmpty());
+    // The open dialog proposes the dropped file next time, as after a choice of its own.
+    QCOMPARE(window_->通用对话框1->fileName().toQString(), path);
+}
+
+void TestOpenPicture::dropWithoutAFileIsRefused() {
+    QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("kept.jpg"), QSize(500, 300))));
+    QVERIFY(!dropFiles({QUrl(QStringLiteral("https://example.com/picture.jpg"))}));
+    QVERIFY(!dropFiles({QUrl::fromLocalFile(directory_.path())}));
+    QVERIFY(!dropFiles({}));
+    QCOMPARE(text(editing::storedPictureTexts().fileName),
+             QDir::toNativeSeparators(directory_.filePath(QStringLiteral("kept.jpg"))));
+    verifyShown(QSize(500, 300), QSize(540, 525));
+}
+
+void TestOpenPicture::busyCursorWhileALargePictureOpens_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("small") << QSize(640, 480) << false;
+    // A flat picture: a small file that still decodes at length.
+    QTest::newRow("twelve megapixels") << QSize(4000, 3000) << true;
+}
+
+void TestOpenPicture::busyCursorWhileALargePictureOpens() {
+    QFETCH(QSize, picture);
+    QFETCH(bool, busy);
+    const QString path = writeJpeg(QStringLiteral("picture.jpg"), picture);
+    // The canvas takes the picture's size in the middle of the open.
+    testsupport::OverrideCursorAt during(window_->画板1, QEvent::Resize);
+    editing::pictureDropped(*window_, rt::Text::fromQString(path));
+    QCOMPARE(window_->画板1->size(), picture);
+    QVERIFY(!during.shapes.isEmpty());
+    for (const Qt::CursorShape shape : during.shapes)
+        QCOMPARE(shape, busy ? Qt::WaitCursor : Qt::ArrowCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestOpenPicture)

@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# windows_resources.sh <resources-dir> <generated-dir>: compiles the Windows resource script as a
-# Windows build would and reads the result back: the icon group with its nine images, language
-# neutral, and the version information in the Chinese (PRC) string table. <generated-dir> holds
-# the version.h that the build makes from project(VERSION). Skipped without mingw's windres.
+# windows_resources.sh <tessivo.rc>: compiles the Windows resource script (as CMake writes it) as
+# a Windows build would and reads the result back: the icon group with its nine images and the
+# manifest, language neutral, and the version information in the Chinese (PRC) string table.
+# Skipped without mingw's windres.
 set -euo pipefail
-resources=$1
-generated=$2
+script=$1
+here=$(dirname "$0")
 windres=x86_64-w64-mingw32-windres
 command -v "$windres" >/dev/null || { echo "SKIP: no $windres"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$windres" --preprocessor=cpp --preprocessor-arg=-xc -I "$resources" -I "$generated" \
-    "$resources/tessivo.rc" -O coff -o "$work/resources.o"
-# Back to script form, without the image bytes, comments and blank lines.
-"$windres" -i "$work/resources.o" -O rc |
-    grep -vE '^\s*(0x|/\*|$)|^\s*[A-Za-z]+: ' | sed -e 's/\s*\/\*.*\*\/\s*$//' >"$work/read-back.rc"
+"$windres" --preprocessor=cpp --preprocessor-arg=-xc "$script" -O coff -o "$work/resources.o"
+"$windres" -i "$work/resources.o" -O rc >"$work/compiled.rc"
+python3 "$here/check_manifest.py" <"$work/compiled.rc"
+# Back to script form, without the image bytes, the manifest's text, comments and blank lines.
+grep -vE '^\s*(0x|/\*|"<|" |"$)|^\s*[A-Za-z]+: |^$' "$work/compiled.rc" |
+    sed -e 's/\s*\/\*.*\*\/\s*$//' >"$work/read-back.rc"
 
 cat >"$work/expected.rc" <<'EXPECTED'
 LANGUAGE 0, 0
@@ -64,7 +65,7 @@ LANGUAGE 4, 2
  FILEVERSION 1, 2, 0, 0
  PRODUCTVERSION 1, 2, 0, 0
  FILEFLAGSMASK 0x3f
- FILEOS 0x4
+ FILEOS 0x40004
  FILETYPE 0x1
 BEGIN
   BLOCK "StringFileInfo"
@@ -75,7 +76,9 @@ BEGIN
       VALUE "CompanyName", "MSN:dovrik@example.com"
       VALUE "FileDescription", "TessivoV1.2 "
       VALUE "FileVersion", "1.2.0.0"
+      VALUE "InternalName", "tessivo"
       VALUE "LegalCopyright", "MSN:dovrik@example.com"
+      VALUE "OriginalFilename", "tessivo.exe"
       VALUE "ProductName", "TessivoV1.2"
       VALUE "ProductVersion", "1.2.0.0"
     END
@@ -85,9 +88,13 @@ BEGIN
     VALUE "Translation", 0x804, 1200
   END
 END
+LANGUAGE 0, 0
+1 24
+BEGIN
+END
 EXPECTED
 if ! diff -u "$work/expected.rc" "$work/read-back.rc"; then
     echo "FAIL: the compiled resources differ from what the program file must carry" >&2
     exit 1
 fi
-echo "resources: icon group of 9 images, version 1.2.0.0 for 0x0804/1200"
+echo "resources: icon group of 9 images, the manifest, version 1.2.0.0 for 0x0804/1200"

@@ -56,6 +56,7 @@ public:
     }
     QStringList titles;
     QStringList texts;
+    QList<Qt::CursorShape> cursors; // the program's override cursor while each box showed
 
 private:
     void poll() {
@@ -64,6 +65,8 @@ private:
             !box->button(QMessageBox::Ok))
             return;
         answered_ = box;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        cursors << (cursor ? cursor->shape() : Qt::ArrowCursor);
         titles << box->windowTitle();
         texts << box->text();
         QMetaObject::invokeMethod(box->button(QMessageBox::Ok), &QAbstractButton::click,
@@ -98,6 +101,7 @@ private slots:
     void failedReplaceKeepsOldFileAndTells_data();
     void failedReplaceKeepsOldFileAndTells();
     void snapshotWithoutPixelsKeepsOldFileAndTells();
+    void largeSaveGivesTheCursorBack();
 
 private:
     // Opens a JPEG picture of that size with the open handler's steps after its dialog.
@@ -431,6 +435,22 @@ void TestSavePicture::snapshotWithoutPixelsKeepsOldFileAndTells() {
     QCOMPARE(entriesOf(folder_->path()), QStringList{QStringLiteral("old.jpg")});
     QCOMPARE(warnings_->texts.size(), 1);
     QVERIFY2(warnings_->texts[0].contains(utf8("图片太大")), qPrintable(warnings_->texts[0]));
+    // The attempt was long enough for the busy cursor; the warning comes with the usual one.
+    QCOMPARE(warnings_->cursors, QList<Qt::CursorShape>{Qt::ArrowCursor});
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// The snapshot and the write block the event loop and send no event that could show the cursor
+// to a test; what shows is that a long save puts the usual cursor back.
+void TestSavePicture::largeSaveGivesTheCursorBack() {
+    auto& texts = editing::storedPictureTexts();
+    texts.widthText = rt::Text::fromUtf8("4000");
+    texts.heightText = rt::Text::fromUtf8("3000");
+    const QString path = pathOf("saved.bmp");
+    saveAs(path);
+    QCOMPARE(u32At(contentOf(path), 18), 4000u);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(warnings_->texts, QStringList());
 }
 
 QTEST_MAIN(TestSavePicture)

@@ -5,7 +5,11 @@
 #include <memory>
 #include <string_view>
 
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
@@ -47,6 +51,26 @@ inline Answered answerNextQuestion(bool yes) {
 Answered onNextModal(std::function<bool(QWidget* modal)> act);
 // Drops every answer still waiting for its dialog, so none is left to catch a later one.
 void stopPendingAnswers();
+
+// The program's override cursor each time the watched object gets an event of that type:
+// Qt::ArrowCursor when there is none.
+class OverrideCursorAt : public QObject {
+public:
+    OverrideCursorAt(QObject* watched, QEvent::Type type) : type_(type) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            shapes.append(cursor ? cursor->shape() : Qt::ArrowCursor);
+        }
+        return false;
+    }
+    QList<Qt::CursorShape> shapes;
+
+private:
+    QEvent::Type type_;
+};
 
 // The widget and its children as shown, in exactly the widget's pixel size.
 QImage grabExact(QWidget& widget);

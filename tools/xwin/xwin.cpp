@@ -43,14 +43,19 @@
 //                                         coordinates): clicked, pressed and held, or the
 //                                         pointer moved there
 //   xwin release                          releases the left button
+//   xwin drop <title> <x> <y> <file>...   drags the files onto a point of the window and drops
+//                                         them, as a file manager does (XDND); fails when the
+//                                         window refuses them
 //   xwin sleep <milliseconds>
 //
 // Several commands may follow one another, separated by a lone ";" argument; the first that
 // fails ends the run with its code.
 //
 // Exit codes: 0 done, 1 no such window or it failed, 2 wrong arguments, 3 no display.
+#include <QDir>
 #include <QImage>
 #include <QString>
+#include <QUrl>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -59,6 +64,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -776,6 +782,121 @@ std::optional<int> coordinate(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// The drag source's side of XDND, version 5: enter with the one type text/uri-list, a position at
+// the point, the drop once the target accepts it, the list handed over when the target asks for
+// the selection, and the target's finished message to end it.
+constexpr long kXdndVersion = 5;
+
+int dropFiles(const Connection& x, const std::string& title, int windowX, int windowY,
+              const std::vector<std::string>& files) {
+    const auto target = findTopLevel(x, title);
+    const auto point = rootPoint(x, title, windowX, windowY);
+    if (!target || !point)
+        return kFailed;
+    Display* display = x.display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long version = 0;
+    if (XGetWindowProperty(display, *target, x.atom("XdndAware"), 0, 1, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32 && count == 1)
+            version = std::min(kXdndVersion, *reinterpret_cast<long*>(data));
+        XFree(data);
+    }
+    if (version < 2) {
+        std::fprintf(stderr, "xwin: \"%s\" takes no drops (no XdndAware)\n", title.c_str());
+        return kFailed;
+    }
+    QByteArray uris;
+    for (const std::string& file : files)
+        uris += QUrl::fromLocalFile(QDir::current().absoluteFilePath(QString::fromStdString(file)))
+                    .toEncoded() +
+                "\r\n";
+
+    const Window source = XCreateSimpleWindow(display, x.root(), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, source, PropertyChangeMask);
+    // A server time for the selection and the messages: that of a change to our own window.
+    XChangeProperty(display, source, x.atom("XWIN_TIME"), XA_STRING, 8, PropModeReplace, nullptr,
+                    0);
+    XEvent event{};
+    XWindowEvent(display, source, PropertyChangeMask, &event);
+    const Time time = event.xproperty.time;
+    const Atom selection = x.atom("XdndSelection");
+    const Atom uriList = x.atom("text/uri-list");
+    XSetSelectionOwner(display, selection, source, time);
+    const auto send = [&](const char* message, std::array<long, 5> values) {
+        XClientMessageEvent client{};
+        client.type = ClientMessage;
+        client.display = display;
+        client.window = *target;
+        client.message_type = x.atom(message);
+        client.format = 32;
+        std::copy(values.begin(), values.end(), client.data.l);
+        XSendEvent(display, *target, False, NoEventMask, reinterpret_cast<XEvent*>(&client));
+        XFlush(display);
+    };
+    send("XdndEnter", {long(source), version << 24, long(uriList), 0, 0});
+    send("XdndPosition", {long(source), 0, (long(point->first) << 16) | long(point->second),
+                          long(time), long(x.atom("XdndActionCopy"))});
+
+    int result = kFailed;
+    bool dropped = false, finished = false;
+    const auto deadline = deadlineIn(kDefaultTimeoutSeconds);
+    while (!finished && Clock::now() < deadline) {
+        if (!XPending(display)) {
+            std::this_thread::sleep_for(kPollInterval);
+            continue;
+        }
+        XNextEvent(display, &event);
+        if (event.type == SelectionRequest) {
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.display = display;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.target = request.target;
+            reply.time = request.time;
+            reply.property = None;
+            if (request.selection == selection && request.target == uriList) {
+                XChangeProperty(
+                    display, request.requestor, request.property, uriList, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(uris.constData()), int(uris.size()));
+                reply.property = request.property;
+            }
+            XSendEvent(display, request.requestor, False, NoEventMask,
+                       reinterpret_cast<XEvent*>(&reply));
+            XFlush(display);
+        } else if (event.type == ClientMessage && event.xclient.window == source) {
+            const Atom message = event.xclient.message_type;
+            if (message == x.atom("XdndStatus") && !dropped) {
+                if (!(event.xclient.data.l[1] & 1)) {
+                    std::fprintf(stderr, "xwin: \"%s\" refuses the files\n", title.c_str());
+                    send("XdndLeave", {long(source), 0, 0, 0, 0});
+                    finished = true;
+                } else {
+                    send("XdndDrop", {long(source), 0, long(time), 0, 0});
+                    dropped = true;
+                }
+            } else if (message == x.atom("XdndFinished")) {
+                finished = true;
+                if (event.xclient.data.l[1] & 1)
+                    result = kDone;
+                else
+                    std::fprintf(stderr, "xwin: \"%s\" did not take the drop\n", title.c_str());
+            }
+        }
+    }
+    if (!finished)
+        std::fprintf(stderr, "xwin: no answer to the drag from \"%s\"\n", title.c_str());
+    XDestroyWindow(display, source);
+    XSync(display, False);
+    return result;
+}
+
 int usage();
 
 int runCommand(const Connection& x, const std::vector<std::string>& args) {
@@ -886,6 +1007,13 @@ int runCommand(const Connection& x, const std::vector<std::string>& args) {
     }
     if (command == "release" && count == 1)
         return releaseButton(x);
+    if (command == "drop" && count >= 5) {
+        const auto windowX = coordinate(args[2]);
+        const auto windowY = coordinate(args[3]);
+        if (!windowX || !windowY)
+            return usage();
+        return dropFiles(x, args[1], *windowX, *windowY, {args.begin() + 4, args.end()});
+    }
     if (command == "sleep" && count == 2) {
         const auto milliseconds = number(args[1]);
         if (!milliseconds)
@@ -915,6 +1043,7 @@ int usage() {
                          "       xwin type <text>\n"
                          "       xwin click|press|move <title> <x> <y>\n"
                          "       xwin release\n"
+                         "       xwin drop <title> <x> <y> <file>...\n"
                          "       xwin sleep <milliseconds>\n"
                          "       commands may be chained with \";\" between them\n");
     return kUsage;

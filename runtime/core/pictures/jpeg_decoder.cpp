@@ -140,6 +140,15 @@ bool readRows(Session& session, std::uint8_t* bits, std::size_t bytesPerLine, bo
 
 } // namespace
 
+Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes) {
+    Session session;
+    if (!readHeader(session, bytes))
+        return session.errors.error;
+    if (!withinLimits(session.cinfo.image_width, session.cinfo.image_height))
+        return Error::TooLarge;
+    return QSize(int(session.cinfo.image_width), int(session.cinfo.image_height));
+}
+
 Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
     Session session;
     if (!readHeader(session, bytes))

@@ -5,6 +5,7 @@
 #include <span>
 
 #include <QImage>
+#include <QSize>
 
 #include "runtime/core/result.h"
 
@@ -14,5 +15,8 @@ namespace rt::pictures {
 inline constexpr int kMaxJpegScans = 100;
 
 Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes);
+
+// The frame's size as the header gives it, nothing decoded: what an open is about to cost.
+Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes);
 
 } // namespace rt::pictures
