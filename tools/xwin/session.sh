@@ -26,8 +26,10 @@ SESSION_EXIT_CODE=
 session_start_xvfb() {
     local work=$1 number=
     mkfifo "$work/displayfd"
-    # Xvfb writes its display number to the descriptor once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 "$SESSION_SCREEN" -nolisten tcp \
+    # Xvfb writes its display number to the descriptor once it accepts clients. -noreset: without
+    # it the server resets when its last client leaves and drops the resources set on it (Xft.dpi)
+    # before the program connects.
+    Xvfb -displayfd 3 -screen 0 "$SESSION_SCREEN" -nolisten tcp -noreset \
         3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
     SESSION_XVFB_PID=$!
     if ! read -r -t 30 number <"$work/displayfd" || [ -z "$number" ]; then
