@@ -1,9 +1,11 @@
-// Time from process start to the main window mapped, for the real program against the least Qt
-// Widgets window, both started in turn on one private Xvfb; then the same held to two cores,
-// and the program's CPU time over ten idle seconds with the tune playing into a PulseAudio null
-// sink and with no audio device at all. --program PATH times another build of the program,
-// --baseline PATH compares against another program (an earlier build), --no-idle skips the idle
-// figures.
+// Time from process start until the main window stops drawing (X Damage quiet), for the real
+// program against two baselines started in turn with it on one private Xvfb: the least Qt
+// Widgets window, and the program's window written as plain Qt code (the fair one); then the
+// same held to two cores, and the program's CPU time over ten idle seconds with the tune playing
+// into a PulseAudio null sink and with no audio device at all. --program PATH times another
+// build of the program, --baseline PATH compares against that one program only (an earlier
+// build), --runs N sets the rounds (15), --no-idle skips the idle figures, --verbose prints
+// every run.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -13,6 +15,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,18 +40,24 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 15;
-constexpr double kGoal = 1.3;
+constexpr double kFairGoal = 1.0;
 constexpr auto kMapTimeout = std::chrono::seconds(30);
 constexpr auto kExitTimeout = std::chrono::seconds(10);
+// No drawing for this long after the map ends a start. A caret's blink (500 ms) would count.
+constexpr auto kQuiet = std::chrono::milliseconds(400);
+constexpr auto kDrawTimeout = std::chrono::seconds(10);
 constexpr auto kSettle = std::chrono::seconds(3);
 constexpr auto kIdle = std::chrono::seconds(10);
 
 fs::path g_work;
 std::string g_display;
 Display* g_x = nullptr;
+int g_damageEvent = 0;
 std::vector<std::string> g_lines;
+bool g_verbose = false;
 
 struct Program {
+    std::string name;
     fs::path path;
     std::vector<std::string> environment; // added to ours
     bool twoCores = false;
@@ -58,11 +67,38 @@ struct Program {
 struct Started {
     pid_t pid = -1;
     Window window = 0;
+    Clock::time_point begin;
     double mappedMs = -1;
 };
 
+struct Run {
+    double mappedMs = -1;
+    double drawnMs = -1; // the last drawing before the screen went quiet
+    double drawings = 0; // damage reports after the map
+    double area = 0;     // their pixels
+};
+
+double msSince(Clock::time_point begin, Clock::time_point now = Clock::now()) {
+    return std::chrono::duration<double, std::milli>(now - begin).count();
+}
+
 int ignoreXError(Display*, XErrorEvent*) {
     return 0;
+}
+
+// Handles every event until onEvent says so or the time is up.
+template <class OnEvent> bool pump(Clock::time_point end, OnEvent onEvent) {
+    while (Clock::now() < end) {
+        while (XPending(g_x)) {
+            XEvent event;
+            XNextEvent(g_x, &event);
+            if (onEvent(event))
+                return true;
+        }
+        pollfd fd{ConnectionNumber(g_x), POLLIN, 0};
+        poll(&fd, 1, 5);
+    }
+    return false;
 }
 
 std::optional<Started> start(const Program& program) {
@@ -70,42 +106,68 @@ std::optional<Started> start(const Program& program) {
     std::vector<std::string> environment = program.environment;
     environment.push_back("DISPLAY=" + g_display);
     environment.push_back("QT_QPA_PLATFORM=xcb");
-    const auto begin = Clock::now();
     Started started;
+    started.begin = Clock::now();
     started.pid = bench::spawn({program.path.string()},
                                {environment, program.path.parent_path(), program.twoCores});
-    const auto end = begin + kMapTimeout;
-    while (Clock::now() < end) {
-        while (XPending(g_x)) {
-            XEvent event;
-            XNextEvent(g_x, &event);
-            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(g_x)) {
-                started.mappedMs =
-                    std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-                started.window = event.xmap.window;
-                return started;
-            }
-        }
-        pollfd fd{ConnectionNumber(g_x), POLLIN, 0};
-        poll(&fd, 1, 20);
-    }
+    const bool mapped = pump(started.begin + kMapTimeout, [&](const XEvent& event) {
+        if (event.type != MapNotify || event.xmap.event != DefaultRootWindow(g_x))
+            return false;
+        started.mappedMs = msSince(started.begin);
+        started.window = event.xmap.window;
+        return true;
+    });
+    if (mapped)
+        return started;
     kill(started.pid, SIGKILL);
     waitpid(started.pid, nullptr, 0);
     return std::nullopt;
 }
 
-// Closed as a user closes it, so it leaves no music file behind.
+// Closed as a user closes it, so it leaves no music file behind; its windows gone before the
+// next start, so what the server draws in their place is not the next one's.
 void close(const Started& started) {
+    const auto begin = Clock::now();
     bench::closeWindow(g_x, started.window);
-    bench::reap(started.pid, kExitTimeout);
+    const bool ended = bench::reap(started.pid, kExitTimeout);
+    const bool destroyed = pump(Clock::now() + std::chrono::seconds(2), [&](const XEvent& event) {
+        return event.type == DestroyNotify && event.xdestroywindow.window == started.window;
+    });
+    if (g_verbose || !ended)
+        std::fprintf(stderr, "closed in %.1f ms%s%s\n", msSince(begin), ended ? "" : ", killed",
+                     destroyed ? "" : ", window not destroyed");
 }
 
-double runOnce(const Program& program) {
+// The screen's every drawing reaches the root window's damage: the time of the last one.
+Run runOnce(const Program& program) {
+    Run run;
     const auto started = start(program);
     if (!started)
-        return -1;
+        return run;
+    run.mappedMs = started->mappedMs;
+    auto last = Clock::now();
+    const auto end = started->begin + kDrawTimeout;
+    // Until nothing was drawn for kQuiet, each drawing putting the end further off.
+    while (Clock::now() < end && Clock::now() - last < kQuiet)
+        pump(std::min(end, last + kQuiet), [&](const XEvent& event) {
+            if (event.type != g_damageEvent + XDamageNotify)
+                return false;
+            const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            last = Clock::now();
+            ++run.drawings;
+            run.area += double(notify.area.width) * notify.area.height;
+            if (g_verbose)
+                std::fprintf(stderr, "%s %7.1f ms damage %d,%d %dx%d\n", program.name.c_str(),
+                             msSince(started->begin, last), notify.area.x, notify.area.y,
+                             notify.area.width, notify.area.height);
+            return true;
+        });
+    run.drawnMs = msSince(started->begin, last);
+    if (g_verbose)
+        std::fprintf(stderr, "%s mapped %.1f ms, drawn %.1f ms, %.0f drawings of %.0f pixels\n",
+                     program.name.c_str(), run.mappedMs, run.drawnMs, run.drawings, run.area);
     close(*started);
-    return started->mappedMs;
+    return run;
 }
 
 // User plus system time of the whole process so far, dead threads included, in seconds.
@@ -126,44 +188,77 @@ double cpuSeconds(pid_t pid) {
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    if (values.empty())
+        return 0;
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-Program g_program, g_bare;
+Program g_program;
+std::vector<Program> g_baselines;
 
-// Both in turn, the order swapped each round, the first round dropped.
+// All in turn, the order turned each round so each goes first as often, the first round
+// dropped; the program's time over each baseline's of the same round is one pair.
 void startup(benchmark::State& state, bool twoCores) {
-    Program program = g_program, bare = g_bare;
-    program.twoCores = bare.twoCores = twoCores;
-    runOnce(program);
-    runOnce(bare);
-    std::vector<double> programMs, bareMs, ratios;
-    bool programFirst = true;
-    for (auto _ : state) {
-        double ms[2];
-        ms[programFirst ? 0 : 1] = runOnce(programFirst ? program : bare);
-        ms[programFirst ? 1 : 0] = runOnce(programFirst ? bare : program);
-        programFirst = !programFirst;
-        if (ms[0] < 0 || ms[1] < 0) {
-            state.SkipWithError("a window was not mapped");
-            return;
-        }
-        programMs.push_back(ms[0]);
-        bareMs.push_back(ms[1]);
-        ratios.push_back(ms[0] / ms[1]);
-        state.SetIterationTime(ms[0] / 1000);
+    std::vector<Program> programs{g_program};
+    programs.insert(programs.end(), g_baselines.begin(), g_baselines.end());
+    for (Program& program : programs) {
+        program.twoCores = twoCores;
+        runOnce(program);
     }
-    const double ratio = median(programMs) / median(bareMs);
-    state.counters["program_ms"] = median(programMs);
-    state.counters["bare_ms"] = median(bareMs);
-    state.counters["ratio"] = ratio;
-    char line[256];
+    const std::size_t count = programs.size();
+    std::vector<std::vector<Run>> runs(count);
+    std::vector<std::vector<double>> drawnRatios(count), mappedRatios(count);
+    std::size_t first = 0;
+    for (auto _ : state) {
+        std::vector<Run> round(count);
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t index = (first + step) % count;
+            round[index] = runOnce(programs[index]);
+            if (round[index].mappedMs < 0) {
+                state.SkipWithError("a window was not mapped");
+                return;
+            }
+        }
+        first = (first + 1) % count;
+        for (std::size_t index = 0; index < count; ++index) {
+            runs[index].push_back(round[index]);
+            drawnRatios[index].push_back(round[0].drawnMs / round[index].drawnMs);
+            mappedRatios[index].push_back(round[0].mappedMs / round[index].mappedMs);
+        }
+        state.SetIterationTime(round[0].drawnMs / 1000);
+    }
+    const auto medianOf = [&](std::size_t index, double Run::*member) {
+        std::vector<double> values;
+        for (const Run& run : runs[index])
+            values.push_back(run.*member);
+        return median(values);
+    };
+    char line[512];
     std::snprintf(line, sizeof line,
-                  "start-up to window mapped%s: program %.1f ms, bare Qt window %.1f ms, ratio of "
-                  "medians %.3f, median of pair ratios %.3f (goal <= %.1f)%s",
-                  twoCores ? " on two cores" : "", median(programMs), median(bareMs), ratio,
-                  median(ratios), kGoal, ratio <= kGoal ? "" : "  OVER THE GOAL");
+                  "start-up%s, medians: %s mapped %.1f ms, drawn %.1f ms, %.0f drawings of %.0f "
+                  "pixels",
+                  twoCores ? " on two cores" : "", programs[0].name.c_str(),
+                  medianOf(0, &Run::mappedMs), medianOf(0, &Run::drawnMs),
+                  medianOf(0, &Run::drawings), medianOf(0, &Run::area));
     g_lines.push_back(line);
+    state.counters["program_ms"] = medianOf(0, &Run::drawnMs);
+    for (std::size_t index = 1; index < count; ++index) {
+        const double ratio = median(drawnRatios[index]);
+        const bool fair = programs[index].name == "plain Qt window";
+        std::snprintf(line, sizeof line,
+                      "  %s: mapped %.1f ms, drawn %.1f ms, %.0f drawings of %.0f pixels; the "
+                      "program's time over it, median of pairs: drawn %.3f%s, mapped %.3f",
+                      programs[index].name.c_str(), medianOf(index, &Run::mappedMs),
+                      medianOf(index, &Run::drawnMs), medianOf(index, &Run::drawings),
+                      medianOf(index, &Run::area), ratio,
+                      !fair                ? ""
+                      : ratio <= kFairGoal ? " (goal <= 1.00)"
+                                           : " (goal <= 1.00) OVER",
+                      median(mappedRatios[index]));
+        g_lines.push_back(line);
+        state.counters[programs[index].name == "plain Qt window" ? "fair_ratio" : "ratio"] = ratio;
+    }
 }
 
 double idleCpu(const std::vector<std::string>& environment) {
@@ -215,49 +310,63 @@ void idle() {
 
 } // namespace
 
-BENCHMARK_CAPTURE(startup, all_cores, false)
-    ->UseManualTime()
-    ->Iterations(kRuns)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(startup, two_cores, true)
-    ->UseManualTime()
-    ->Iterations(kRuns)
-    ->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
     bool withIdle = true;
     std::string programPath = TESSIVO_PROGRAM;
-    std::string baselinePath = TESSIVO_BARE_WINDOW;
+    std::string baselinePath;
+    int runs = kRuns;
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "--no-idle") == 0)
             withIdle = false;
+        else if (std::strcmp(argv[index], "--verbose") == 0)
+            g_verbose = true;
+        else if (std::strcmp(argv[index], "--runs") == 0 && index + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++index]));
         else if (std::strcmp(argv[index], "--program") == 0 && index + 1 < argc)
             programPath = argv[++index];
         else if (std::strcmp(argv[index], "--baseline") == 0 && index + 1 < argc)
             baselinePath = argv[++index];
     }
+    g_program.name = "program";
+    if (baselinePath.empty())
+        g_baselines = {{"least Qt window", TESSIVO_BARE_WINDOW, {}},
+                       {"plain Qt window", TESSIVO_PLAIN_WINDOW, {}}};
+    else
+        g_baselines = {{"baseline", baselinePath, {}}};
     char pattern[] = "/tmp/tessivo-startup-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;
     g_work = pattern;
     // Copies in directories of their own: the program writes its music file beside itself.
-    for (auto [from, program] :
-         {std::pair{programPath.c_str(), &g_program}, std::pair{baselinePath.c_str(), &g_bare}}) {
-        const fs::path source(from);
-        const fs::path directory = g_work / (program == &g_program ? "program" : "baseline");
+    std::vector<Program*> all{&g_program};
+    for (Program& baseline : g_baselines)
+        all.push_back(&baseline);
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        Program& program = *all[index];
+        const fs::path source(index == 0 ? fs::path(programPath) : program.path);
+        const fs::path directory = g_work / ("program-" + std::to_string(index));
         fs::create_directories(directory);
-        program->path = directory / source.filename();
-        fs::copy_file(source, program->path);
+        program.path = directory / source.filename();
+        fs::copy_file(source, program.path);
     }
     const pid_t xvfb = bench::startXvfb("1280x1024x24", g_work, g_display);
     g_x = xvfb > 0 ? XOpenDisplay(g_display.c_str()) : nullptr;
-    if (!g_x) {
-        std::fprintf(stderr, "no Xvfb\n");
+    int damageError = 0;
+    if (!g_x || !XDamageQueryExtension(g_x, &g_damageEvent, &damageError)) {
+        std::fprintf(stderr, "no Xvfb with Damage\n");
         return 1;
     }
     XSetErrorHandler(ignoreXError);
     XSelectInput(g_x, DefaultRootWindow(g_x), SubstructureNotifyMask);
+    XDamageCreate(g_x, DefaultRootWindow(g_x), XDamageReportRawRectangles);
 
+    for (const bool twoCores : {false, true})
+        benchmark::RegisterBenchmark(
+            twoCores ? "startup/two_cores" : "startup/all_cores",
+            [twoCores](benchmark::State& state) { startup(state, twoCores); })
+            ->UseManualTime()
+            ->Iterations(runs)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -77,7 +77,8 @@ inline bool reap(pid_t pid, std::chrono::milliseconds timeout) {
 }
 
 // Xvfb on a display number of its own choosing, as the end-to-end tests start it; sets display
-// to ":N". Gives its process id, or -1.
+// to ":N". Gives its process id, or -1. -noreset keeps the server as it is between one client's
+// end and the next one's start.
 inline pid_t startXvfb(const std::string& screen, const std::filesystem::path& directory,
                        std::string& display) {
     int ends[2];
@@ -87,7 +88,8 @@ inline pid_t startXvfb(const std::string& screen, const std::filesystem::path& d
     options.directory = directory;
     options.keepFd = ends[1];
     const pid_t pid = spawn(
-        {"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+        {"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", screen, "-nolisten", "tcp",
+         "-noreset"},
         options);
     close(ends[1]);
     std::string number;

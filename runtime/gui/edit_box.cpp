@@ -28,15 +28,11 @@ EditBox::EditBox(QWidget* parent, Lines lines, Border border)
         connect(single_, &QLineEdit::textChanged, this, &EditBox::contentChanged);
         inner = single_;
     }
-    QPalette colours = inner->palette();
-    colours.setColor(QPalette::Active, QPalette::Base, Qt::white);
-    colours.setColor(QPalette::Inactive, QPalette::Base, Qt::white);
-    colours.setColor(QPalette::Active, QPalette::Text, Qt::black);
-    colours.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
-    // Qt draws an unfocused box's selection in the inactive colours: none, so it is hidden.
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-    inner->setPalette(colours);
+    applyColours();
+    if (multi_)
+        connect(multi_, &QPlainTextEdit::selectionChanged, this, &EditBox::applyColours);
+    else
+        connect(single_, &QLineEdit::selectionChanged, this, &EditBox::applyColours);
     inner->setFocusPolicy(Qt::ClickFocus);
     setFocusPolicy(Qt::ClickFocus);
     setFocusProxy(inner);
@@ -47,6 +43,26 @@ QWidget* EditBox::editor() const {
     if (multi_)
         return multi_;
     return single_;
+}
+
+void EditBox::applyColours() {
+    QWidget* inner = editor();
+    QPalette colours = inner->palette();
+    colours.setColor(QPalette::Active, QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Inactive, QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Active, QPalette::Text, Qt::black);
+    colours.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
+    // Qt draws an unfocused box's selection in the inactive colours: none, so it is hidden.
+    // Without a selection both groups stay alike, or every activation of the window would
+    // paint the box again for nothing, the first one right after the window's first paint.
+    const bool selected = multi_ ? multi_->textCursor().hasSelection() : single_->hasSelectedText();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                     selected ? QColor(Qt::white)
+                              : colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     selected ? QColor(Qt::black)
+                              : colours.color(QPalette::Active, QPalette::HighlightedText));
+    inner->setPalette(colours);
 }
 
 void EditBox::applyBorder() {

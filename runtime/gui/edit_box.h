@@ -34,6 +34,7 @@ protected:
 
 private:
     void applyBorder();
+    void applyColours();
 
     Lines lines_;
     Border border_;

@@ -60,6 +60,13 @@ const FaceMapping* mappingOf(const QString& faceName) {
     return nullptr;
 }
 
+// The one strike face. Asked for every caption drawn; each answer is a fontconfig query, and the
+// installed faces do not change while the program runs.
+bool songStrikesInstalled() {
+    static const bool installed = QFontDatabase::hasFamily(QString::fromUtf8(kSongStrikes));
+    return installed;
+}
+
 bool isStrikeFace(const QString& family) {
     return family.compare(QString::fromUtf8(kSongStrikes), Qt::CaseInsensitive) == 0;
 }
@@ -97,9 +104,8 @@ QFont drawnFont(const QFont& font, qreal devicePixelRatio) {
         families.isEmpty() || !mapsFontFaces() ? nullptr : mappingOf(families.first());
     // A strike scaled by the display would be blocky, and bitmaps do not slant.
     const bool strikes =
-        mapping != nullptr && mapping->strikes != nullptr &&
-        QFontDatabase::hasFamily(QString::fromUtf8(mapping->strikes)) && devicePixelRatio == 1.0 &&
-        !font.italic() &&
+        mapping != nullptr && mapping->strikes != nullptr && songStrikesInstalled() &&
+        devicePixelRatio == 1.0 && !font.italic() &&
         std::find(kStrikeSizes.begin(), kStrikeSizes.end(), font.pixelSize()) != kStrikeSizes.end();
     if (strikes)
         families.prepend(QString::fromUtf8(mapping->strikes));

@@ -86,6 +86,8 @@ void Window::setIconFromIco(std::span<const unsigned char> icoBytes) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "ico");
+        // Named, the format still has Qt load every image plugin ahead of the ICO one to ask it.
+        reader.setAutoDetectImageFormat(false);
         const int count = std::max(reader.imageCount(), 1);
         QList<QSize> sizes;
         for (int index = 0; index < count; ++index) {
