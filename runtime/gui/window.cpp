@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -51,6 +52,33 @@ QString firstDroppedFile(const QMimeData* data) {
     }
     return {};
 }
+
+// Gathers what the widgets of one window paint while it is installed on the application.
+class PaintedArea final : public QObject {
+public:
+    explicit PaintedArea(QWidget& window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintedArea() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PaintedArea(const PaintedArea&) = delete;
+    PaintedArea& operator=(const PaintedArea&) = delete;
+
+    const QRegion& area() const { return area_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const auto* widget = static_cast<const QWidget*>(watched);
+            if (widget->window() == &window_)
+                area_ += static_cast<const QPaintEvent*>(event)->region().translated(
+                    widget->mapTo(&window_, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QRegion area_;
+};
 
 } // namespace
 
@@ -265,6 +293,22 @@ void Window::keyPressEvent(QKeyEvent* event) {
 
 bool Window::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::UpdateRequest:
+        // Qt paints the dirty widgets into the backing store here and flushes what it painted.
+        // The exposes the window system sent before, for the same pixels, need no second flush.
+        if (QWindow* handle = windowHandle(); handle != nullptr && QCoreApplication::instance()) {
+            platform::flushFollows(*handle);
+            bool handled = false;
+            QRegion flushed;
+            {
+                const PaintedArea painted(*this);
+                handled = QWidget::event(event);
+                flushed = painted.area();
+            }
+            platform::flushCovered(*handle, flushed);
+            return handled;
+        }
+        break;
     case QEvent::WindowActivate:
         if (!focusWidget())
             focusFirstTabStop();
