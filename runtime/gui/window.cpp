@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include "runtime/core/platform/platform.h"
+#include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
@@ -54,6 +55,9 @@ QString firstDroppedFile(const QMimeData* data) {
 }
 
 // Gathers what the widgets of one window paint while it is installed on the application.
+// A grown window's backing store is fresh memory, and the window's own background (the strips
+// beside the controls, a few pages of every row) is filled before any control paints: when the
+// window's own paint starts, helpers put the whole store's pages in place for the paint.
 class PaintedArea final : public QObject {
 public:
     explicit PaintedArea(QWidget& window) : window_(window) {
@@ -68,6 +72,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             const auto* widget = static_cast<const QWidget*>(watched);
+            if (widget == &window_ && !warmUp_ && window_.backingStore() != nullptr)
+                warmUp_ = warmUpPaintDevice(window_.backingStore()->paintDevice());
             if (widget->window() == &window_)
                 area_ += static_cast<const QPaintEvent*>(event)->region().translated(
                     widget->mapTo(&window_, QPoint(0, 0)));
@@ -78,6 +84,7 @@ public:
 private:
     QWidget& window_;
     QRegion area_;
+    std::unique_ptr<platform::PageWarmUp> warmUp_;
 };
 
 } // namespace

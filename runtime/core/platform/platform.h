@@ -26,7 +26,8 @@ void installSessionEndNotifier(std::function<void()> onEnd);
 // Page warm-up: the first touch of fresh memory costs a page fault a page, as long again as a big
 // picture's decode or its paint into a new backing store. Two steps take those faults on helper
 // threads, off the writer's path: allocateLargeBlock for a big picture's pixels while it is
-// decoded, and PageWarmUp for the rows of a backing store the canvas paints (paint_memory.h).
+// decoded, and PageWarmUp for a grown window's backing store while the window paints it
+// (paint_memory.h).
 // Setting TESSIVO_PAGE_WARM_UP=0 in the environment turns both off, for comparison; this is the
 // one place that reads it.
 bool pageWarmUpEnabled();
