@@ -294,7 +294,19 @@ public:
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_EXPOSE)
+        const std::uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY) {
+            // Qt takes a window for shown again only from the exposes after its map, whenever the
+            // map came: after one, every expose reaches Qt until the next flush.
+            const xcb_window_t window =
+                kind == XCB_MAP_NOTIFY
+                    ? static_cast<const xcb_map_notify_event_t*>(message)->window
+                    : static_cast<const xcb_unmap_notify_event_t*>(message)->window;
+            if (Flush* flush = find(window))
+                flush->covered = QRegion();
+            return false;
+        }
+        if (kind != XCB_EXPOSE)
             return false;
         const auto* expose = static_cast<const xcb_expose_event_t*>(message);
         Flush* found = find(expose->window);
