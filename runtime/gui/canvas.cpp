@@ -3,12 +3,9 @@
 #include <memory>
 #include <thread>
 
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "runtime/core/platform/platform.h"
-#include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 
 namespace rt::gui {
@@ -91,12 +88,6 @@ void Canvas::render(QPainter& painter, const QRect& region) const {
 
 void Canvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    // The window's backing store is new memory each time the window grows, and every page of
-    // it costs a fault at its first write, several times what copying the picture costs.
-    const QPaintEngine* engine = painter.paintEngine();
-    const auto warmUp =
-        warmUpPaintArea(engine != nullptr ? engine->paintDevice() : nullptr,
-                        painter.deviceTransform().mapRect(QRectF(event->rect())).toAlignedRect());
     render(painter, event->rect());
 }
 

@@ -12,11 +12,13 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
 #include "runtime/core/platform/platform.h"
+#include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
 #include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
@@ -51,6 +53,39 @@ QString firstDroppedFile(const QMimeData* data) {
     }
     return {};
 }
+
+// Gathers what the widgets of one window paint while it is installed on the application.
+// A grown window's backing store is fresh memory, and the window's own background (the strips
+// beside the controls, a few pages of every row) is filled before any control paints: when the
+// window's own paint starts, helpers put the whole store's pages in place for the paint.
+class PaintedArea final : public QObject {
+public:
+    explicit PaintedArea(QWidget& window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintedArea() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PaintedArea(const PaintedArea&) = delete;
+    PaintedArea& operator=(const PaintedArea&) = delete;
+
+    const QRegion& area() const { return area_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const auto* widget = static_cast<const QWidget*>(watched);
+            if (widget == &window_ && !warmUp_ && window_.backingStore() != nullptr)
+                warmUp_ = warmUpPaintDevice(window_.backingStore()->paintDevice());
+            if (widget->window() == &window_)
+                area_ += static_cast<const QPaintEvent*>(event)->region().translated(
+                    widget->mapTo(&window_, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QRegion area_;
+    std::unique_ptr<platform::PageWarmUp> warmUp_;
+};
 
 } // namespace
 
@@ -267,6 +302,22 @@ void Window::keyPressEvent(QKeyEvent* event) {
 
 bool Window::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::UpdateRequest:
+        // Qt paints the dirty widgets into the backing store here and flushes what it painted.
+        // The exposes the window system sent before, for the same pixels, need no second flush.
+        if (QWindow* handle = windowHandle(); handle != nullptr && QCoreApplication::instance()) {
+            platform::flushFollows(*handle);
+            bool handled = false;
+            QRegion flushed;
+            {
+                const PaintedArea painted(*this);
+                handled = QWidget::event(event);
+                flushed = painted.area();
+            }
+            platform::flushCovered(*handle, flushed);
+            return handled;
+        }
+        break;
     case QEvent::WindowActivate:
         if (!focusWidget())
             focusFirstTabStop();

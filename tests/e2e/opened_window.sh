@@ -8,7 +8,7 @@
 #     that shrinks it again, 6000 x 4000), the part above the canvas shows the same pixels as the
 #     freshly started window (as wide as that was: a wider window also shows the size boxes);
 #   - a window mapped over the tool right after an open's paint and unmapped 50 ms later leaves
-#     none of its pixels behind 100 ms after;
+#     none of its pixels behind 100 ms after, nor one over just the part the window painted last;
 #   - 50 ms after the Return that opens the big picture, while it is still being decoded, the
 #     part of the window the dialog covered shows the window again.
 set -euo pipefail
@@ -115,6 +115,19 @@ covered_after_paint() {
         check_failed "after opening $what, $left pixels of a window that covered the tool stay on it"
 }
 
+# covered_where_painted <what>: the pointer leaves the open button, whose looks follow it, so
+# that the button is what the window painted last; then a window over just that button for 50 ms:
+# none of it may be left 100 ms after it went.
+covered_where_painted() {
+    local left
+    # shellcheck disable=SC2086
+    left=$("$xwin" move "$title" $rest \; sleep 300 \; cover "$title" 9 136 134 28 50 100) ||
+        fail "no window to cover after opening $1"
+    [ "$left" = 0 ] ||
+        check_failed "after opening $1, $left pixels of a window that covered the open button" \
+            "stay on it"
+}
+
 session_start_xvfb "$work"
 [ -z "$wm" ] || session_start_openbox "$work"
 
@@ -157,8 +170,7 @@ for step in "$small 214 324 0 0 200" "$grown 814 774 128 128 128" "$small 214 32
     open_through_dialog "$1"
     return_until_gone
     covered_after_paint "$what" "$2" "$3" "$4" "$5" "$6"
-    # shellcheck disable=SC2086
-    "$xwin" move "$title" $rest || fail "no pointer"
+    covered_where_painted "$what"
     same_above "$work/fresh.png" "$what"
     echo "opened $what"
 done
@@ -191,8 +203,7 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 "$xwin" settle "$title" "$SESSION_SETTLE_SECONDS" >/dev/null || fail "the window moves on"
-# shellcheck disable=SC2086
-"$xwin" move "$title" $rest || fail "no pointer"
+covered_where_painted "$(basename "$big")"
 same_above "$work/fresh.png" "$(basename "$big") (6000 x 4000)"
 echo "opened $(basename "$big") (6000 x 4000)"
 

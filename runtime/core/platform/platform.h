@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QRegion;
 class QWindow;
 
 namespace rt::platform {
@@ -25,7 +26,8 @@ void installSessionEndNotifier(std::function<void()> onEnd);
 // Page warm-up: the first touch of fresh memory costs a page fault a page, as long again as a big
 // picture's decode or its paint into a new backing store. Two steps take those faults on helper
 // threads, off the writer's path: allocateLargeBlock for a big picture's pixels while it is
-// decoded, and PageWarmUp for the rows of a backing store the canvas paints (paint_memory.h).
+// decoded, and PageWarmUp for a grown window's backing store while the window paints it
+// (paint_memory.h).
 // Setting TESSIVO_PAGE_WARM_UP=0 in the environment turns both off, for comparison; this is the
 // one place that reads it.
 bool pageWarmUpEnabled();
@@ -61,5 +63,14 @@ private:
 // a closed dialog or a passing tooltip then leaves no trace even while the program is busy.
 // Nothing where the system has no such thing or draws every window from its own copy anyway.
 void keepCoveredContents(const QWindow& window, bool keep);
+
+// A paint of a top-level window's backing store, and the flush that ends it, are about to run.
+// An expose the window system sent for the window before this call is then left out if it lies
+// inside the area passed to flushCovered afterwards: the flush puts those pixels on the screen
+// after the window system asked for them. Exposes sent later, or outside that area, all reach Qt.
+// Nothing where the system cannot tell which exposes came before.
+void flushFollows(const QWindow& window);
+// What the flush after the last flushFollows put on the screen, in the window's coordinates.
+void flushCovered(const QWindow& window, const QRegion& area);
 
 } // namespace rt::platform

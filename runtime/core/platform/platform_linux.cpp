@@ -17,9 +17,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QSocketNotifier>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -241,6 +243,139 @@ void keepCoveredContents(const QWindow& window, bool keep) {
 #else
     static_cast<void>(window);
     static_cast<void>(keep);
+#endif
+}
+
+#if QT_CONFIG(xcb)
+namespace {
+
+xcb_connection_t* x11Connection() {
+    const auto* x11 = qGuiApp != nullptr
+                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                          : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// An event carries the sequence number of the last request of ours the server had handled when
+// it made the event. An expose numbered no later than a request sent before a flush came before
+// the flush's image: the flush has put back whatever of it the flush covers.
+class FlushedExposes final : public QAbstractNativeEventFilter {
+public:
+    struct Flush {
+        xcb_window_t window = 0;
+        std::uint32_t marker = 0;
+        qreal pixelRatio = 1;
+        QRegion covered;
+        // Qt gathers one series of exposes and takes it when the last (count 0) comes: that one
+        // must reach Qt whenever one before it did. Unknown at first, so taken as passed.
+        bool passedInSeries = true;
+    };
+
+    Flush* find(xcb_window_t window) {
+        const auto found =
+            std::find_if(flushes_.begin(), flushes_.end(),
+                         [window](const Flush& flush) { return flush.window == window; });
+        return found != flushes_.end() ? &*found : nullptr;
+    }
+
+    Flush& flushOf(xcb_window_t window) {
+        if (Flush* known = find(window))
+            return *known;
+        // One entry a top-level window; a few at most.
+        if (flushes_.size() >= kMostWindows)
+            flushes_.erase(flushes_.begin());
+        Flush fresh;
+        fresh.window = window;
+        flushes_.push_back(std::move(fresh));
+        return flushes_.back();
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const std::uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY) {
+            // Qt takes a window for shown again only from the exposes after its map, whenever the
+            // map came: after one, every expose reaches Qt until the next flush.
+            const xcb_window_t window =
+                kind == XCB_MAP_NOTIFY
+                    ? static_cast<const xcb_map_notify_event_t*>(message)->window
+                    : static_cast<const xcb_unmap_notify_event_t*>(message)->window;
+            if (Flush* flush = find(window))
+                flush->covered = QRegion();
+            return false;
+        }
+        if (kind != XCB_EXPOSE)
+            return false;
+        const auto* expose = static_cast<const xcb_expose_event_t*>(message);
+        Flush* found = find(expose->window);
+        if (found == nullptr)
+            return false;
+        Flush& flush = *found;
+        const bool last = expose->count == 0;
+        // The numbers wrap around: compared as a difference.
+        const bool before = std::int32_t(event->full_sequence - flush.marker) <= 0;
+        const QRect exposed =
+            QRectF(expose->x / flush.pixelRatio, expose->y / flush.pixelRatio,
+                   expose->width / flush.pixelRatio, expose->height / flush.pixelRatio)
+                .toAlignedRect();
+        // Whatever comes later comes later still: the flush then covers nothing more, even once
+        // the numbers have gone round.
+        if (!before)
+            flush.covered = QRegion();
+        const bool covered = before && QRegion(exposed).subtracted(flush.covered).isEmpty();
+        if (covered && !(last && flush.passedInSeries))
+            return true;
+        flush.passedInSeries = !last;
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kMostWindows = 8;
+    std::vector<Flush> flushes_;
+};
+
+FlushedExposes* flushedExposes() {
+    static FlushedExposes filter;
+    static QCoreApplication* installedOn = nullptr;
+    if (QCoreApplication::instance() == nullptr)
+        return nullptr;
+    if (installedOn != QCoreApplication::instance()) {
+        installedOn = QCoreApplication::instance();
+        installedOn->installNativeEventFilter(&filter);
+    }
+    return &filter;
+}
+
+} // namespace
+#endif
+
+void flushFollows(const QWindow& window) {
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = x11Connection();
+    FlushedExposes* filter = flushedExposes();
+    if (connection == nullptr || filter == nullptr || window.winId() == 0)
+        return;
+    FlushedExposes::Flush& flush = filter->flushOf(xcb_window_t(window.winId()));
+    flush.marker = xcb_no_operation(connection).sequence;
+    flush.pixelRatio = window.devicePixelRatio() > 0 ? window.devicePixelRatio() : 1;
+    flush.covered = QRegion();
+#else
+    static_cast<void>(window);
+#endif
+}
+
+void flushCovered(const QWindow& window, const QRegion& area) {
+#if QT_CONFIG(xcb)
+    FlushedExposes* filter = x11Connection() != nullptr ? flushedExposes() : nullptr;
+    if (filter == nullptr || window.winId() == 0)
+        return;
+    if (FlushedExposes::Flush* flush = filter->find(xcb_window_t(window.winId())))
+        flush->covered = area;
+#else
+    static_cast<void>(window);
+    static_cast<void>(area);
 #endif
 }
 
