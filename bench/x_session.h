@@ -87,10 +87,9 @@ inline pid_t startXvfb(const std::string& screen, const std::filesystem::path& d
     SpawnOptions options;
     options.directory = directory;
     options.keepFd = ends[1];
-    const pid_t pid = spawn(
-        {"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", screen, "-nolisten", "tcp",
-         "-noreset"},
-        options);
+    const pid_t pid = spawn({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", screen,
+                             "-nolisten", "tcp", "-noreset"},
+                            options);
     close(ends[1]);
     std::string number;
     char c = 0;
