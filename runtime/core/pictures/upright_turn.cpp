@@ -9,8 +9,8 @@ namespace rt::pictures {
 namespace {
 
 // Square tiles of the stored picture, so that the column written for each of its rows stays in
-// the cache: 64 × 64 pixels are 16 KB on each side.
-constexpr int kTurnTile = 64;
+// the cache: 128 × 128 pixels are 64 KB on each side.
+constexpr int kTurnTile = 128;
 
 QRgb* rowOf(QImage& image, int y) {
     return reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -37,15 +37,18 @@ void mirrorUpDown(QImage& image, bool alsoAcross) {
 }
 
 // The stored pixel (x, y) goes to (y, x) of the upright picture, its column counted from the
-// right where flipColumns and its row from the bottom where flipRows.
+// right where flipColumns and its row from the bottom where flipRows. The upright picture is
+// written from its first rows to its last, as its pages' warm-up runs ahead of its writer.
 void turnAcrossDiagonal(const QImage& stored, QImage& upright, bool flipColumns, bool flipRows) {
     const int width = stored.width(), height = stored.height();
     const auto stride = std::ptrdiff_t(upright.bytesPerLine() / 4);
     auto* target = reinterpret_cast<QRgb*>(upright.bits());
-    for (int top = 0; top < height; top += kTurnTile) {
-        const int bottom = std::min(top + kTurnTile, height);
-        for (int left = 0; left < width; left += kTurnTile) {
-            const int right = std::min(left + kTurnTile, width);
+    for (int band = 0; band < width; band += kTurnTile) {
+        // The stored columns that make the upright rows band .. band + kTurnTile.
+        const int left = flipRows ? std::max(width - band - kTurnTile, 0) : band;
+        const int right = flipRows ? width - band : std::min(band + kTurnTile, width);
+        for (int top = 0; top < height; top += kTurnTile) {
+            const int bottom = std::min(top + kTurnTile, height);
             for (int y = top; y < bottom; ++y) {
                 const auto* source = reinterpret_cast<const QRgb*>(stored.constScanLine(y));
                 const int column = flipColumns ? height - 1 - y : y;
