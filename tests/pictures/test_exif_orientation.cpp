@@ -237,8 +237,11 @@ private slots:
             << plain.left(2) + QByteArray("\xFF\xFF", 2) + withApp1(plain, six).mid(2) << 6;
         QTest::newRow("segment longer than the file") << withApp1(plain, six).left(30) << 1;
         QTest::newRow("length 1") << plain.left(2) + QByteArray("\xFF\xE1\x00\x01", 4) << 1;
-        QTest::newRow("no marker where one is due")
-            << plain.left(2) + QByteArray("\x00", 1) + withApp1(plain, six).mid(2) << 1;
+        // libjpeg skips them too, with a warning.
+        QTest::newRow("stray bytes before the marker")
+            << plain.left(2) + QByteArray("\x00\x41\xFF\x00", 4) + withApp1(plain, six).mid(2) << 6;
+        QTest::newRow("marker cut off") << plain.left(2) + QByteArray("\xFF\xFF", 2) << 1;
+        QTest::newRow("length cut off") << plain.left(2) + QByteArray("\xFF\xE1\x00", 3) << 1;
         QTest::newRow("APP1 after the scan, before the end marker")
             << plain.chopped(2) + withApp1(QByteArray("\xFF\xD8", 2), six).mid(2) + plain.right(2)
             << 1;

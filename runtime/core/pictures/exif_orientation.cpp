@@ -111,20 +111,22 @@ Orientation jpegOrientation(std::span<const std::uint8_t> file) {
     if (file.size() < 2 || file[0] != kMarkerStart || file[1] != 0xD8)
         return Orientation::AsStored;
     std::size_t pos = 2;
-    // The segments before the first scan, as libjpeg reads them: a marker, fill bytes allowed
-    // before it, then a length that counts itself.
-    while (pos + 2 <= file.size()) {
-        if (file[pos] != kMarkerStart)
-            return Orientation::AsStored;
-        while (pos + 2 <= file.size() && file[pos + 1] == kMarkerStart)
+    // The segments before the first scan, as libjpeg finds them: bytes that are no marker and
+    // fill bytes skipped, then a marker, then a length that counts itself.
+    while (pos < file.size()) {
+        while (pos < file.size() && file[pos] != kMarkerStart)
             ++pos;
-        if (pos + 2 > file.size())
+        while (pos < file.size() && file[pos] == kMarkerStart)
+            ++pos;
+        if (pos >= file.size())
             break;
-        const std::uint8_t marker = file[pos + 1];
-        pos += 2;
+        const std::uint8_t marker = file[pos++];
+        // A stuffed zero: no marker.
+        if (marker == 0)
+            continue;
         if (marker == kTem || (marker >= kFirstRestart && marker <= kLastRestart))
             continue;
-        if (marker == 0 || marker == kStartOfScan || marker == kEndOfImage)
+        if (marker == kStartOfScan || marker == kEndOfImage)
             return Orientation::AsStored;
         if (pos + 2 > file.size())
             break;
