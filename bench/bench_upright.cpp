@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     std::printf("quarter turn, in turn: in place / second buffer = %.2f\n", g_turnRatio);
     std::printf("open handler, in turn: orientation 6 / orientation 1 = %.3f\n", g_openRatio);
     std::printf("decode, in turn: orientation 6 / orientation 1 = %.3f\n", g_decodeRatio);
-    std::printf("orientation read / decode = %.6f\n", g_readRatio);
+    std::printf("orientation read / decode = %.1e\n", g_readRatio);
     const auto verdict = [](long peak, double budget) {
         return peak >= 0 && double(peak) <= budget ? "within" : "over";
     };
