@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# upright.sh <program> <xwin> <session.sh>: a portrait photo as a phone stores it, 800 x 600 on
-# its side with EXIF orientation 6 (big-endian, as cameras write it), opened through the dialog
-# in the real program on a private Xvfb display: the window takes the size rule's outer size for
-# the upright 600 x 800 picture, centred, the canvas shows it upright, and the file saved through
-# the save dialog is the upright 600 x 800 picture.
+# upright.sh <program> <xwin> <session.sh> [openbox]: a portrait photo as a phone stores it,
+# 800 x 600 on its side with EXIF orientation 6 (big-endian, as cameras write it), opened through
+# the dialog in the real program on a private Xvfb display, with no window manager or under
+# openbox: the window takes the size rule's outer size for the upright 600 x 800 picture (its
+# frame included), centred, the canvas shows it upright, and the file saved through the save
+# dialog is the upright 600 x 800 picture.
 set -euo pipefail
 program=$1
 xwin=$2
 # shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
 . "$3"
+wm=${4:-}
+case $wm in
+'' | openbox) ;;
+*)
+    echo "unknown mode $wm" >&2
+    exit 2
+    ;;
+esac
 session_require Xvfb cjpeg perl
+[ -z "$wm" ] || session_require "$wm"
 # The 640 x 1025 window whole on the screen.
 SESSION_SCREEN=1600x1200x24
 screen_width=1600
@@ -52,6 +62,7 @@ near() {
 points=("150 200 0 0 255" "450 200 255 0 0" "150 600 255 255 255" "450 600 0 255 0")
 
 session_start_xvfb "$work"
+[ -z "$wm" ] || session_start_openbox "$work"
 session_start_program "$work" "$program"
 "$xwin" wait "$SESSION_TITLE" "$SESSION_START_SECONDS" >/dev/null ||
     session_fail "no window \"$SESSION_TITLE\""
