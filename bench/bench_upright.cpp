@@ -1,8 +1,7 @@
 // A 6000 × 4000 photo stored on its side (EXIF orientation 6) against the same photo with
 // orientation 1, each measured in turn with the other in one run:
 //   - the quarter turn as the decoder makes it (tiles into a second picture) against a turn in
-//     place (following the permutation's cycles, a bit a pixel to mark those moved), which would
-//     need no second picture;
+//     place (three passes through a strip of the picture), which would need no second picture;
 //   - the open handler's steps after the dialog for both files, and the decode alone;
 //   - reading the orientation, against the decode it precedes;
 //   - in child processes of their own, the open's peak memory against its budget: the picture,
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -43,27 +43,108 @@ QByteArray g_sideways; // orientation 6
 std::string g_storedPath, g_sidewaysPath;
 double g_turnRatio = 0, g_openRatio = 0, g_decodeRatio = 0, g_readRatio = 0;
 
-// The candidate turned down: the transpose in place, then each row reversed (orientation 6).
-void quarterTurnInPlace(QRgb* pixels, int width, int height) {
-    const std::size_t count = std::size_t(width) * std::size_t(height);
-    std::vector<std::uint64_t> moved((count + 63) / 64);
-    // Row y, column x, index y * width + x, goes to x * height + y.
-    for (std::size_t start = 1; start + 1 < count; ++start) {
-        if ((moved[start >> 6] >> (start & 63)) & 1)
-            continue;
-        std::size_t index = start;
-        QRgb carried = pixels[index];
-        do {
-            const std::size_t next =
-                (index % std::size_t(width)) * std::size_t(height) + index / std::size_t(width);
-            std::swap(carried, pixels[next]);
-            moved[next >> 6] |= std::uint64_t{1} << (next & 63);
-            index = next;
-        } while (index != start);
+// The candidate turned down: a transpose in place, in three passes over the picture that need
+// only a strip of it beside (the decomposition of Catanzaro, Keller and Garland, "A decomposition
+// for in-place matrix transposition", 2014, derived anew here), then each row reversed
+// (orientation 6). With c = gcd(rows, columns) and b = columns / c, in a picture of rows × columns:
+//   1. column j rotated up by j / b;
+//   2. in row i, column j moves to (j × rows + (i + j / b) mod rows) mod columns;
+//   3. in column j', row i'' takes row (D mod rows − (D / rows) / b) mod rows, D = i'' × columns
+//      + j'.
+// Columns go strip by strip, kStrip at a time, through a buffer of rows × kStrip pixels.
+constexpr int kStrip = 16;
+
+void transposeInPlace(QRgb* pixels, int rows, int columns) {
+    const std::size_t m = std::size_t(rows), n = std::size_t(columns);
+    const std::size_t c = std::gcd(m, n), b = n / c;
+    std::vector<QRgb> strip(m * kStrip), line(n);
+    const auto at = [pixels, n](std::size_t i, std::size_t j) -> QRgb& {
+        return pixels[i * n + j];
+    };
+    const auto gather = [&](std::size_t first, std::size_t width) {
+        for (std::size_t i = 0; i < m; ++i)
+            std::memcpy(&strip[i * kStrip], &at(i, first), width * sizeof(QRgb));
+    };
+    if (c > 1) {
+        for (std::size_t first = 0; first < n; first += kStrip) {
+            const std::size_t width = std::min<std::size_t>(kStrip, n - first);
+            gather(first, width);
+            for (std::size_t s = 0; s < width; ++s) {
+                const std::size_t q = (first + s) / b;
+                for (std::size_t i = 0, source = q % m; i < m; ++i) {
+                    at(i, first + s) = strip[source * kStrip + s];
+                    if (++source == m)
+                        source = 0;
+                }
+            }
+        }
     }
+    for (std::size_t i = 0; i < m; ++i) {
+        QRgb* row = &at(i, 0);
+        std::size_t base = 0; // j × rows mod columns
+        const std::size_t step = m % n;
+        for (std::size_t q = 0; q < c; ++q) {
+            const std::size_t shift = ((i + q) % m) % n;
+            for (std::size_t j = q * b; j < q * b + b; ++j) {
+                std::size_t target = base + shift;
+                if (target >= n)
+                    target -= n;
+                line[target] = row[j];
+                base += step;
+                if (base >= n)
+                    base -= n;
+            }
+        }
+        std::memcpy(row, line.data(), n * sizeof(QRgb));
+    }
+    const std::size_t rowStep = n % m, columnStep = n / m;
+    for (std::size_t first = 0; first < n; first += kStrip) {
+        const std::size_t width = std::min<std::size_t>(kStrip, n - first);
+        gather(first, width);
+        for (std::size_t s = 0; s < width; ++s) {
+            const std::size_t jp = first + s;
+            // D = i'' × columns + j': its row i and column j in the stored shape, j's block q.
+            std::size_t i = jp % m, j = jp / m, q = j / b, inBlock = j % b;
+            for (std::size_t ipp = 0; ipp < m; ++ipp) {
+                at(ipp, jp) = strip[(i >= q ? i - q : i + m - q) * kStrip + s];
+                i += rowStep;
+                std::size_t carry = columnStep;
+                if (i >= m) {
+                    i -= m;
+                    ++carry;
+                }
+                inBlock += carry;
+                while (inBlock >= b) {
+                    inBlock -= b;
+                    ++q;
+                }
+            }
+        }
+    }
+}
+
+void quarterTurnInPlace(QRgb* pixels, int width, int height) {
+    transposeInPlace(pixels, height, width);
     for (int y = 0; y < width; ++y)
         std::reverse(pixels + std::size_t(y) * std::size_t(height),
                      pixels + std::size_t(y + 1) * std::size_t(height));
+}
+
+// Whether the candidate turns as the decoder does, on sizes of every kind of gcd.
+bool inPlaceAgrees() {
+    for (const QSize size : {QSize(1, 1), QSize(7, 3), QSize(6, 4), QSize(40, 24), QSize(17, 17),
+                             QSize(300, 2), QSize(2, 300), QSize(600, 400)}) {
+        const QImage stored = fixtures::noise(size.width(), size.height());
+        std::vector<QRgb> pixels(std::size_t(size.width()) * std::size_t(size.height()));
+        std::memcpy(pixels.data(), stored.constBits(), pixels.size() * sizeof(QRgb));
+        quarterTurnInPlace(pixels.data(), size.width(), size.height());
+        const QImage upright =
+            rt::pictures::turnUpright(stored, rt::pictures::Orientation::QuarterTurnClockwise)
+                .value();
+        if (std::memcmp(pixels.data(), upright.constBits(), pixels.size() * sizeof(QRgb)) != 0)
+            return false;
+    }
+    return true;
 }
 
 template <class Work> double secondsOf(Work work) {
@@ -77,6 +158,10 @@ void BM_TurnSecondBufferAgainstInPlaceInTurn(benchmark::State& state) {
     std::vector<QRgb> inPlace(std::size_t(kWidth) * kHeight);
     std::memcpy(inPlace.data(), photo.constBits(), inPlace.size() * sizeof(QRgb));
     int width = kWidth, height = kHeight;
+    if (!inPlaceAgrees()) {
+        state.SkipWithError("the turn in place turns otherwise");
+        return;
+    }
     double tiled = 0, cycles = 0;
     for (auto _ : state) {
         tiled += secondsOf([&photo] {
