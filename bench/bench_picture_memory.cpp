@@ -1,7 +1,8 @@
 // Peak memory of one decode, with the real limits, of hand-made files near the pixel limit: a
-// transparent GIF, a progressive 4:4:4 JPEG, an RLE8 BMP and a 1-bit PCX. Each decode runs in a
-// child process of its own; its growth of peak resident memory is set against the final picture
-// plus what the format needs while decoding plus 64 MB.
+// transparent GIF, a progressive 4:4:4 JPEG (also stored on its side), an RLE8 BMP and a 1-bit
+// PCX. Each decode runs in a child process of its own; its growth of peak resident memory is set
+// against the final picture plus what the format needs while decoding plus 64 MB.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -177,6 +178,11 @@ int main() {
     const Case cases[] = {
         {"transparent GIF", transparentGif, 0},
         {"progressive 4:4:4 JPEG", progressiveJpeg444, coefficients},
+        // Turned upright into a second picture once the coefficients are gone: the larger of the
+        // two.
+        {"the same, orientation 6",
+         [] { return fixtures::withApp1(progressiveJpeg444(), fixtures::exifOrientationBlock(6)); },
+         std::max(coefficients, picture)},
         {"RLE8 BMP", runLengthBmp, 0},
         // Opens at its claimed size within the budget of any real file of that size.
         {"tiny arithmetic JPEG", tinyArithmeticJpeg, claimedCoefficients},

@@ -236,6 +236,36 @@ QByteArray withJpegSize(QByteArray jpeg, int width, int height) {
     return jpeg;
 }
 
+QByteArray exifOrientationBlock(int orientation, bool bigEndian) {
+    const auto word = [bigEndian](int v) {
+        return bigEndian ? bytes({v >> 8, v}) : bytes({v, v >> 8});
+    };
+    const auto longWord = [bigEndian](std::uint32_t v) {
+        return bigEndian ? bigEndian32(v) : little32({v});
+    };
+    QByteArray out("Exif\0\0", 6);
+    out.append(bigEndian ? "MM" : "II");
+    out.append(word(42));
+    out.append(longWord(8));  // IFD0 right after the header
+    out.append(word(1));      // one entry
+    out.append(word(0x0112)); // Orientation
+    out.append(word(3));      // SHORT
+    out.append(longWord(1));
+    out.append(word(orientation));
+    out.append(word(0));     // the rest of the value field
+    out.append(longWord(0)); // no next IFD
+    return out;
+}
+
+QByteArray withApp1(const QByteArray& jpeg, const QByteArray& payload) {
+    const int length = int(payload.size()) + 2;
+    QByteArray out = jpeg.left(2);
+    out.append(bytes({0xFF, 0xE1, length >> 8, length}));
+    out.append(payload);
+    out.append(jpeg.mid(2));
+    return out;
+}
+
 QByteArray bmpByQt(const QImage& picture) {
     QByteArray out;
     QBuffer buffer(&out);

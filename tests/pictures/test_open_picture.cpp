@@ -82,6 +82,8 @@ private slots:
     void dropWithoutAFileIsRefused();
     void busyCursorWhileALargePictureOpens_data();
     void busyCursorWhileALargePictureOpens();
+    void photoOnItsSideOpensUpright_data();
+    void photoOnItsSideOpensUpright();
 
 private:
     QString writeJpeg(const QString& name, QSize size) {
@@ -529,6 +531,43 @@ void TestOpenPicture::busyCursorWhileALargePictureOpens() {
     for (const Qt::CursorShape shape : during.shapes)
         QCOMPARE(shape, busy ? Qt::WaitCursor : Qt::ArrowCursor);
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// A camera held upright stores its photo sideways and says so in EXIF: the sizes, the canvas
+// and the window's size rule all follow the upright picture.
+void TestOpenPicture::photoOnItsSideOpensUpright_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QRgb>("topLeft");
+    // Stored 600 x 500: red, green (top); blue, white (bottom).
+    QTest::newRow("as stored") << 1 << QSize(600, 500) << QSize(640, 725) << QRgb(0xFFFF0000);
+    QTest::newRow("half turn") << 3 << QSize(600, 500) << QSize(640, 725) << QRgb(0xFFFFFFFF);
+    QTest::newRow("quarter turn clockwise")
+        << 6 << QSize(500, 600) << QSize(540, 825) << QRgb(0xFF0000FF);
+    QTest::newRow("quarter turn anticlockwise")
+        << 8 << QSize(500, 600) << QSize(540, 825) << QRgb(0xFF00FF00);
+}
+
+void TestOpenPicture::photoOnItsSideOpensUpright() {
+    QFETCH(int, orientation);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, windowSize);
+    QFETCH(QRgb, topLeft);
+    const QByteArray stored =
+        fixtures::jpeg(fixtures::quadrants(600, 500), fixtures::JpegKind::Baseline, 80);
+    const QString path =
+        writeFile(QStringLiteral("phone.jpg"),
+                  fixtures::withApp1(stored, fixtures::exifOrientationBlock(orientation, true)));
+    QVERIFY(openThroughDialog(path));
+    verifyShown(picture, windowSize);
+    const rt::pictures::Picture& shown = window_->画板1->backgroundPicture();
+    QVERIFY(shown);
+    QCOMPARE(shown->size(), picture);
+    const QRgb seen = shown->pixel(picture.width() / 4, picture.height() / 4);
+    QVERIFY2(qAbs(qRed(seen) - qRed(topLeft)) < 40 && qAbs(qGreen(seen) - qGreen(topLeft)) < 40 &&
+                 qAbs(qBlue(seen) - qBlue(topLeft)) < 40,
+             qPrintable(QString::number(seen, 16)));
 }
 
 QTEST_MAIN(TestOpenPicture)

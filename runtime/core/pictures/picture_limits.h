@@ -20,7 +20,8 @@ inline constexpr std::int64_t kMaxPixels = 250'000'000;
 #endif
 // What a file claims is refused only by the pixel limit above and by the memory budget: a decode
 // may hold the picture, what its format needs beside it (libjpeg's coefficient buffer for a JPEG
-// of several scans, Qt's image before converting an icon), and this allowance for tables and rows.
+// of several scans, the upright copy of a JPEG stored on its side once libjpeg's memory is gone,
+// Qt's image before converting an icon), and this allowance for tables and rows.
 // No format guesses how densely its data may be packed: a few bytes may rightly stand for a large
 // flat picture. Only a bound of the format itself (uncompressed rows, 63 bytes a PCX run, 4096
 // pixels an LZW code, deflate's 1032 to 1) refuses a file as holding less than its picture.
