@@ -58,7 +58,7 @@ if [ ! -f "$base" ]; then
         exit 1
     fi
     mount -t proc proc "$made/proc"
-    chroot "$made" apt-get update -qq
+    chroot "$made" apt-get -o DPkg::Lock::Timeout=600 update -qq
     umount "$made/proc"
     rm -f "$made"/var/cache/apt/archives/*.deb
     tar -C "$made" --numeric-owner -cf "$base.new" .
@@ -96,7 +96,7 @@ unpacked=$SECONDS
 
 echo "== apt-get install ./$(basename "$deb")"
 if ! chroot "$root" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q "/tmp/$(basename "$deb")" >"$work/apt.log" 2>&1; then
+    apt-get -o DPkg::Lock::Timeout=600 install -y -q "/tmp/$(basename "$deb")" >"$work/apt.log" 2>&1; then
     tail -n 40 "$work/apt.log" >&2
     echo "FAIL: apt-get could not install the package on a clean Debian 12" >&2
     exit 1
