@@ -1,7 +1,8 @@
 # The Windows folder that runs as it is copied, from `cmake --install <build> --prefix <folder>`:
-# tessivo.exe (installed by app/) with the DLLs it and its plugins import (Qt's, MinGW's runtime),
+# tessivo.exe with the DLLs it and its plugins import (Qt's, MinGW's runtime),
 # the plugins Qt loads from beside the program, Qt's own Chinese texts, the license and the
-# reader's note; everything stripped. tools/windows zips it and builds the setup program from it.
+# reader's note; everything stripped. tools/windows zips it and builds the setup program from it;
+# only the setup program adds the tune (dist/tune.cmake), where the folder may not be writable.
 # The rules come after every directory's own (cmake_language(DEFER)), since the strip must see
 # every file.
 set(TESSIVO_QT_TRANSLATIONS /usr/share/qt6/translations CACHE PATH
@@ -12,6 +13,7 @@ set(TESSIVO_QT_TRANSLATIONS /usr/share/qt6/translations CACHE PATH
 set(TESSIVO_WINDOWS_VERSION
     ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
 file(WRITE ${PROJECT_BINARY_DIR}/windows/version ${TESSIVO_WINDOWS_VERSION})
+include(${PROJECT_SOURCE_DIR}/dist/tune.cmake)
 
 function(tessivo_windows_install)
     # The program sits at the top of its folder, beside the DLLs and plugins below.
