@@ -28,6 +28,10 @@ TESSIVO_PACKAGE_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream deb
 # The shell-script checker, which .ci/run runs over every shell script of the tree first.
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git shellcheck"
 
+# Another package manager (an unattended upgrade, a second install) may hold dpkg's lock: apt
+# waits up to ten minutes for it instead of failing at once.
+TESSIVO_APT_WAIT=(-o DPkg::Lock::Timeout=600)
+
 tessivo_need() {
     local missing=()
     local package
@@ -45,8 +49,8 @@ tessivo_need() {
     echo "Installing: ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
     if [ -z "${TESSIVO_APT_UPDATED:-}" ]; then
-        apt-get update -qq >&2
+        apt-get "${TESSIVO_APT_WAIT[@]}" update -qq >&2
         TESSIVO_APT_UPDATED=1
     fi
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    apt-get "${TESSIVO_APT_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
