@@ -102,9 +102,13 @@ QByteArray gif(const QList<QImage>& frames, const char* version = "GIF89a");
 QByteArray gifOfIndices(int width, int height, const std::function<int(int x, int y)>& index,
                         int transparentIndex = -1);
 
+// A bitmap entry masks the picture's fully transparent pixels; of 1, 4 or 8 bits, its palette
+// holds the picture's colours in the order they first appear.
 struct IconEntry {
     QImage picture;
-    int bits; // 24 or 32 for a bitmap entry; 0 for a PNG entry
+    int bits;               // 1, 4, 8, 24 or 32 for a bitmap entry; 0 for a PNG entry
+    int headerSize = 40;    // a bitmap's: 40, 108 (version 4) or 124 (version 5)
+    bool zeroAlpha = false; // a 32-bit bitmap's fourth bytes all zero, as older writers leave them
 };
 QByteArray icon(const QList<IconEntry>& entries, bool cursor = false);
 

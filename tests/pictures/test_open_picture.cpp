@@ -73,6 +73,8 @@ private slots:
     void secondOpenReplacesTheTexts();
     void oneDecodePerOpen();
     void transparentPartsShowTheBackgroundColour();
+    void maskedIconPartsShowTheBackgroundColour_data();
+    void maskedIconPartsShowTheBackgroundColour();
     void grownWindowPaintsThePictureOnce();
     void grownWindowShowsTheWholeWindow_data();
     void grownWindowShowsTheWholeWindow();
@@ -419,6 +421,41 @@ void TestOpenPicture::transparentPartsShowTheBackgroundColour() {
     painter.end();
     QCOMPARE(shown.pixel(4, 4), canvas.backgroundColour().rgb());
     QCOMPARE(shown.pixel(28, 4), 0xFF0000FFu);
+}
+
+void TestOpenPicture::maskedIconPartsShowTheBackgroundColour_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("zeroAlpha");
+    QTest::newRow("24 bits") << 24 << false;
+    QTest::newRow("32 bits, no alpha") << 32 << true;
+    QTest::newRow("8 bits") << 8 << false;
+}
+
+void TestOpenPicture::maskedIconPartsShowTheBackgroundColour() {
+    QFETCH(int, bits);
+    QFETCH(bool, zeroAlpha);
+    // A bitmap icon whose AND mask covers its left half.
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(0xFF0000FF);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() / 2; ++x)
+            picture.setPixel(x, y, 0x00000000);
+    const QByteArray icon = fixtures::icon({{picture, bits, 40, zeroAlpha}});
+    QVERIFY(openThroughDialog(writeFile(QStringLiteral("masked.ico"), icon)));
+    const rt::gui::Canvas& canvas = *window_->画板1;
+    QCOMPARE(canvas.size(), picture.size());
+    QCOMPARE(text(editing::storedPictureTexts().widthText), QStringLiteral("32"));
+    QCOMPARE(text(editing::storedPictureTexts().heightText), QStringLiteral("16"));
+
+    QImage shown(canvas.size(), QImage::Format_RGB32);
+    shown.fill(0xFFFF00FF);
+    QPainter painter(&shown);
+    canvas.render(painter, canvas.rect());
+    painter.end();
+    QCOMPARE(shown.pixel(4, 4), canvas.backgroundColour().rgb());
+    QCOMPARE(shown.pixel(15, 15), canvas.backgroundColour().rgb());
+    QCOMPARE(shown.pixel(16, 0), 0xFF0000FFu);
+    QCOMPARE(shown.pixel(31, 15), 0xFF0000FFu);
 }
 
 void TestOpenPicture::dialogOffersEveryFileFromTheLastOne() {

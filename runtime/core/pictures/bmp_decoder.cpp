@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/bytes.h"
+#include "runtime/core/pictures/bmp_rows.h"
 #include "runtime/core/pictures/picture_limits.h"
 
 namespace rt::pictures {
@@ -241,48 +242,22 @@ std::array<QRgb, 256> paletteOf(const Header& h, std::span<const std::uint8_t> b
 }
 
 // How one stored row becomes pixels: one reader for each depth.
-struct Row {
-    const std::uint8_t* bytes;
-    QRgb* out;
-    std::int64_t width;
-};
+using bmp_rows::Row;
 struct Colours {
     std::array<QRgb, 256> palette;
     Channels channels;
 };
 using RowReader = void (*)(const Row&, const Colours&);
-
-// 1, 2 or 4 bits an index, the leftmost pixel in the high bits of a byte.
-template <int Bits> void readPackedIndices(const Row& row, const Colours& colours) {
-    constexpr unsigned indexMask = (1u << Bits) - 1;
-    std::int64_t x = 0;
-    for (const std::uint8_t* byte = row.bytes; x < row.width; ++byte)
-        for (int shift = 8 - Bits; shift >= 0 && x < row.width; shift -= Bits)
-            row.out[x++] = colours.palette[(*byte >> shift) & indexMask];
-}
-
-void readIndices8(const Row& row, const Colours& colours) {
-    for (std::int64_t x = 0; x < row.width; ++x)
-        row.out[x] = colours.palette[row.bytes[x]];
-}
+template <int Bits>
+constexpr RowReader readPackedIndices = bmp_rows::readPackedIndices<Bits, Colours>;
+constexpr RowReader readIndices8 = bmp_rows::readIndices8<Colours>;
+constexpr RowReader readBgr24 = bmp_rows::readBgr24<Colours>;
+constexpr RowReader readBgrx32 = bmp_rows::readBgrx32<Colours>;
 
 void readFields16(const Row& row, const Colours& colours) {
     const std::uint8_t* in = row.bytes;
     for (std::int64_t x = 0; x < row.width; ++x, in += 2)
         row.out[x] = colours.channels(std::uint32_t(in[0] | (in[1] << 8)));
-}
-
-void readBgr24(const Row& row, const Colours&) {
-    const std::uint8_t* in = row.bytes;
-    for (std::int64_t x = 0; x < row.width; ++x, in += 3)
-        row.out[x] = qRgb(in[2], in[1], in[0]);
-}
-
-// Without bit fields the fourth byte is unused, never alpha.
-void readBgrx32(const Row& row, const Colours&) {
-    const std::uint8_t* in = row.bytes;
-    for (std::int64_t x = 0; x < row.width; ++x, in += 4)
-        row.out[x] = qRgb(in[2], in[1], in[0]);
 }
 
 void readFields32(const Row& row, const Colours& colours) {
