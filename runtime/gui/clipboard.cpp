@@ -83,7 +83,10 @@ bool textSelectedAtFocus() {
 
 QImage clipboardPicture() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    return clipboard ? clipboard->image() : QImage();
+    QImage picture = clipboard ? clipboard->image() : QImage();
+    if (picture.isNull() && clipboardHoldsPicture())
+        picture = systemClipboardPicture();
+    return picture;
 }
 
 bool clipboardHoldsPicture() {

@@ -17,8 +17,12 @@ namespace rt::gui {
 class Canvas;
 class Window;
 
-// The picture the clipboard holds, as Qt reads it; null when it holds none Qt can read.
+// The picture the clipboard holds, as Qt reads it or else as systemClipboardPicture; null when
+// it holds none that can be read.
 QImage clipboardPicture();
+// A picture in the system's own clipboard types that Qt did not read (on Windows a DIB); null
+// when there is none. One file a system.
+QImage systemClipboardPicture();
 bool clipboardHoldsPicture();
 bool clipboardHoldsText();
 // A copy of the picture on the clipboard, which the system offers in its picture types (PNG on

@@ -3,8 +3,9 @@
 
   png_bmp.py make <out.png> <out.bmp> <width> <height>
       the same opaque picture as an 8-bit RGB PNG and as a 24-bit BMP
-  png_bmp.py same <a.png> <b.bmp>
-      exit 0 when the PNG (8-bit RGB or RGBA, not interlaced) shows the BMP's pixels exactly
+  png_bmp.py same <a.png> <b.bmp> [<first column>]
+      exit 0 when the PNG (8-bit RGB or RGBA, not interlaced) shows the BMP's pixels exactly, in
+      every column or from the one given on
 """
 import struct
 import sys
@@ -105,12 +106,14 @@ def main():
         write_png(sys.argv[2], rows)
         write_bmp(sys.argv[3], rows)
         return 0
-    if len(sys.argv) == 4 and sys.argv[1] == "same":
+    if len(sys.argv) in (4, 5) and sys.argv[1] == "same":
         png, bmp = read_png(sys.argv[2]), read_bmp(sys.argv[3])
+        first = int(sys.argv[4]) if len(sys.argv) == 5 else 0
         if len(png) != len(bmp) or len(png[0]) != len(bmp[0]):
             print(f"sizes differ: {len(png[0])} x {len(png)} and {len(bmp[0])} x {len(bmp)}")
             return 1
-        differing = sum(a != b for png_row, bmp_row in zip(png, bmp) for a, b in zip(png_row, bmp_row))
+        differing = sum(a != b for png_row, bmp_row in zip(png, bmp)
+                        for a, b in zip(png_row[first:], bmp_row[first:]))
         if differing:
             print(f"{differing} pixels differ")
             return 1
