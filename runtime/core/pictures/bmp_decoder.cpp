@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -443,11 +444,50 @@ Result<QImage> decode(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// A packed DIB is a file without its 14-byte header: one is put in front, with the rows' offset
+// the info header, its masks and its colour table give.
+Result<QImage> decodePacked(std::span<const std::uint8_t> dib) {
+    std::vector<std::uint8_t> file;
+    try {
+        file.resize(kFileHeaderSize + dib.size());
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    auto put32 = [&file](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, std::min<std::uint64_t>(file.size(), 0xFFFFFFFF));
+    std::copy(dib.begin(), dib.end(), file.begin() + kFileHeaderSize);
+    const Result<Header> header = readHeader(file);
+    if (!header)
+        return header.error();
+    const Header& h = header.value();
+    // Up to 8 bits a pixel a missing count means every index; above, only the count's entries.
+    std::uint64_t entries = h.coloursUsed;
+    if (h.bits <= 8) {
+        const std::uint64_t possible = std::uint64_t{1} << std::max(h.bits, 0);
+        entries = entries == 0 ? possible : std::min(entries, possible);
+    }
+    const std::uint64_t entrySize = h.kind == Kind::Core ? 3 : 4;
+    const std::uint64_t pixelOffset = h.paletteOffset + entries * entrySize;
+    if (pixelOffset >= file.size())
+        return refuse(Error::Truncated, "no rows after the colour table");
+    put32(10, pixelOffset);
+    return decode(file);
+}
+
 } // namespace bmp_file
 } // namespace
 
 Result<QImage> decodeBmp(std::span<const std::uint8_t> bytes) {
     return bmp_file::decode(bytes);
+}
+
+Result<QImage> decodeDib(std::span<const std::uint8_t> dib) {
+    return bmp_file::decodePacked(dib);
 }
 
 } // namespace rt::pictures
