@@ -6,6 +6,7 @@
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -79,6 +80,7 @@ private slots:
     void wheelScrollsThePictureNotTheTools();
     void pictureThatFitsPutsTheCanvasBack();
     void captionDraggedOnTheScrolledPictureIsSavedWhole();
+    void wheelDuringADragKeepsTheCaptionUnderThePointer();
 
 private:
     QString writePicture(QSize size) {
@@ -312,6 +314,29 @@ void TestViewport::captionDraggedOnTheScrolledPictureIsSavedWhole() {
         }
     }
     QVERIFY2(captionPixels > 100, qPrintable(QString::number(captionPixels)));
+}
+
+void TestViewport::wheelDuringADragKeepsTheCaptionUnderThePointer() {
+    QVERIFY(openThroughDialog(writePicture(QSize(1500, 1000))));
+    QVERIFY(viewport());
+    rt::gui::Window& window = *window_->window;
+    rt::gui::TransparentLabel* caption = window_->透明标签1;
+    // Grabbed 50, 40 inside, moved to 300, 200 of the window, which it then stays over.
+    const QPoint grabbed(50, 40);
+    const QPoint pointer(300, 200);
+    QPoint whileHeld;
+    QTimer::singleShot(0, caption, [&] {
+        QTest::mouseMove(caption, caption->mapFrom(&window, pointer));
+        turnWheel(window, pointer, QPoint(0, -120), Qt::NoModifier);
+        QCoreApplication::processEvents();
+        whileHeld = caption->pos();
+        QTest::mouseRelease(caption, Qt::LeftButton, {}, caption->mapFrom(&window, pointer));
+    });
+    QTest::mousePress(caption, Qt::LeftButton, {}, grabbed);
+    QCOMPARE(viewport()->offset(), QPoint(0, kNotchPixels));
+    const QPoint underPointer = pointer - kCanvasHome + viewport()->offset() - grabbed;
+    QCOMPARE(whileHeld, underPointer);
+    QCOMPARE(caption->pos(), underPointer);
 }
 
 QTEST_MAIN(TestViewport)
