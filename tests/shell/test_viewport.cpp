@@ -78,6 +78,8 @@ private slots:
     void limitedWindowKeepsEveryControlOnScreen();
     void wheelScrollsThePictureNotTheTools_data();
     void wheelScrollsThePictureNotTheTools();
+    void barsScrollThePicture_data();
+    void barsScrollThePicture();
     void pictureThatFitsPutsTheCanvasBack();
     void captionDraggedOnTheScrolledPictureIsSavedWhole();
     void wheelDuringADragKeepsTheCaptionUnderThePointer();
@@ -251,6 +253,34 @@ void TestViewport::wheelScrollsThePictureNotTheTools() {
              placeColour(offset.x() + 333, offset.y() + 222));
     QCOMPARE(after.copy(tools), before);
     QCOMPARE(window_->透明标签1->pos(), QPoint(6, 8));
+}
+
+// A click on a bar's track beyond its slider scrolls a page: the port's extent that way.
+void TestViewport::barsScrollThePicture_data() {
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::newRow("down") << Qt::Vertical;
+    QTest::newRow("across") << Qt::Horizontal;
+}
+
+void TestViewport::barsScrollThePicture() {
+    QFETCH(Qt::Orientation, orientation);
+    QVERIFY(openThroughDialog(writePicture(QSize(3000, 2000))));
+    QVERIFY(viewport());
+    const bool down = orientation == Qt::Vertical;
+    QScrollBar* found = nullptr;
+    for (QScrollBar* candidate : viewport()->findChildren<QScrollBar*>())
+        if (candidate->orientation() == orientation)
+            found = candidate;
+    QVERIFY(found && found->isVisible());
+    QScrollBar& bar = *found;
+    const QSize port = viewport()->shownPart().size();
+    const QPoint nearTheEnd = down ? QPoint(bar.width() / 2, bar.height() - 30)
+                                   : QPoint(bar.width() - 30, bar.height() / 2);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, nearTheEnd);
+    const QPoint page = down ? QPoint(0, port.height()) : QPoint(port.width(), 0);
+    QCOMPARE(viewport()->offset(), page);
+    QCOMPARE(window_->画板1->mapTo(window_->window.get(), QPoint(0, 0)), kCanvasHome - page);
+    QTRY_COMPARE(shown(*window_->window).pixel(kCanvasHome), placeColour(page.x(), page.y()));
 }
 
 void TestViewport::pictureThatFitsPutsTheCanvasBack() {
