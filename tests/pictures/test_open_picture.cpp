@@ -351,9 +351,8 @@ void TestOpenPicture::grownWindowShowsTheWholeWindow_data() {
     QTest::addColumn<QSize>("windowSize");
     QTest::addColumn<bool>("insideScreen");
     QTest::newRow("700 x 560") << QSize(700, 560) << QSize(740, 785) << true;
-    // A backing store of many megabytes, whose pages are prepared while the canvas paints. The
-    // offscreen platform pushes a window that sticks out of its screen back in, a little.
-    QTest::newRow("2300 x 1900") << QSize(2300, 1900) << QSize(2340, 2125) << false;
+    // A backing store of many megabytes, whose pages are prepared while the canvas paints.
+    QTest::newRow("2300 x 1900") << QSize(2300, 1900) << QSize(2340, 2125) << true;
 }
 
 void TestOpenPicture::grownWindowShowsTheWholeWindow() {
