@@ -11,7 +11,7 @@
 
 using rt::midi::Event;
 using rt::midi::Sequence;
-using rt::sound::StreamEvents;
+using rt::sound::winmm::StreamEvents;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "runtime/sound/output_backend.h"
 #include "runtime/sound/winmm/stream_events.h"
 
-namespace rt::sound {
+namespace rt::sound::winmm {
 namespace {
 
 static_assert(StreamEvents::kShortMessage == MEVT_SHORTMSG && StreamEvents::kTempo == MEVT_TEMPO &&
@@ -257,9 +257,8 @@ private:
 };
 
 } // namespace
+} // namespace rt::sound::winmm
 
-std::unique_ptr<OutputBackend> systemBackend() {
-    return std::make_unique<WinmmBackend>();
+std::unique_ptr<rt::sound::OutputBackend> rt::sound::systemBackend() {
+    return std::make_unique<winmm::WinmmBackend>();
 }
-
-} // namespace rt::sound

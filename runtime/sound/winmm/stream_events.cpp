@@ -1,6 +1,6 @@
 #include "runtime/sound/winmm/stream_events.h"
 
-namespace rt::sound {
+namespace rt::sound::winmm {
 namespace {
 
 constexpr std::int64_t kMaxDelta = 0x7FFFFFFF;
@@ -70,4 +70,4 @@ std::size_t StreamEvents::fill(std::uint32_t* words, midi::Sequencer& sequencer)
     return writer.used();
 }
 
-} // namespace rt::sound
+} // namespace rt::sound::winmm

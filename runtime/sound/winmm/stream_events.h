@@ -9,7 +9,7 @@
 #include "runtime/core/midi/midi_sequencer.h"
 #include "runtime/sound/synthesiser.h"
 
-namespace rt::sound {
+namespace rt::sound::winmm {
 
 class StreamEvents {
 public:
@@ -53,4 +53,4 @@ private:
     bool tempoDue_ = true;
 };
 
-} // namespace rt::sound
+} // namespace rt::sound::winmm
