@@ -64,7 +64,15 @@ void openChosenPicture(ui::MainWindow& window) {
                 rt::fromInteger(rt::pictures::pictureHeight(rt::read(stored.fileName))));
     rt::replace(stored.widthText,
                 rt::fromInteger(rt::pictures::pictureWidth(rt::read(stored.fileName))));
+    showPictureOfStoredSize(window, [&window] {
+        const rt::Text path = window.通用对话框1->fileName();
+        // A file that cannot be read shows no picture, as an empty one does.
+        return rt::files::readWhole(path).valueOr({});
+    });
+}
 
+void showPictureOfStoredSize(ui::MainWindow& window, const std::function<rt::Bytes()>& picture) {
+    const StoredPictureTexts& stored = storedPictureTexts();
     window.画板1->setOuterHeight(rt::truncateToInt(rt::toNumber(rt::read(stored.heightText))));
     window.画板1->setOuterWidth(rt::truncateToInt(rt::toNumber(rt::read(stored.widthText))));
 
@@ -75,15 +83,7 @@ void openChosenPicture(ui::MainWindow& window) {
     window.window->setOuterWidth(windowSizeFor(width, kWindowWidthThreshold, kWindowWidthAddition,
                                                kWindowWidthBelowThreshold));
 
-    {
-        rt::Bytes bytes;
-        {
-            const rt::Text path = window.通用对话框1->fileName();
-            // A file that cannot be read shows no picture, as an empty one does.
-            bytes = rt::files::readWhole(path).valueOr({});
-        }
-        window.画板1->setBackgroundPicture(bytes);
-    }
+    window.画板1->setBackgroundPicture(picture());
 
     window.编辑框5->setText(rt::read(stored.heightText));
     window.编辑框4->setText(rt::read(stored.widthText));

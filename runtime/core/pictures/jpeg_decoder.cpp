@@ -9,7 +9,9 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "runtime/core/pictures/exif_orientation.h"
 #include "runtime/core/pictures/picture_limits.h"
+#include "runtime/core/pictures/upright_turn.h"
 
 namespace rt::pictures {
 namespace {
@@ -149,7 +151,7 @@ Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes) {
     return QSize(int(session.cinfo.image_width), int(session.cinfo.image_height));
 }
 
-Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
+static Result<QImage> decodeStoredJpeg(std::span<const std::uint8_t> bytes) {
     Session session;
     if (!readHeader(session, bytes))
         return session.errors.error;
@@ -180,6 +182,16 @@ Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
     if (!readRows(session, image.bits(), std::size_t(image.bytesPerLine()), cmyk))
         return session.errors.error;
     return picture;
+}
+
+// The EXIF turn, outside the decode: the decoder's state (a progressive file's coefficients) is
+// gone before a second picture is made.
+Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
+    const Orientation orientation = jpegOrientation(bytes);
+    Result<QImage> stored = decodeStoredJpeg(bytes);
+    if (!stored)
+        return stored;
+    return turnUpright(std::move(stored).value(), orientation);
 }
 
 } // namespace rt::pictures

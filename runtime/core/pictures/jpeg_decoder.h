@@ -1,6 +1,6 @@
 #pragma once
 // JPEG through libjpeg: baseline, progressive, arithmetic, grayscale, RGB, CMYK and YCCK, decoded
-// straight into an RGB32 picture.
+// straight into an RGB32 picture, then turned upright as its EXIF orientation says.
 #include <cstdint>
 #include <span>
 
