@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Sourced by tools/run, tools/test and .ci/run: installs the Debian packages a step needs.
+# Sourced by tools/run, tools/test, tools/windows and .ci/run: installs the Debian packages a step
+# needs, and unpacks Debian source packages.
 # As root they are installed; otherwise the exact command is printed and the script stops.
 # shellcheck disable=SC2034 # the lists are read by the scripts that source this file
 
@@ -57,4 +58,27 @@ tessivo_need() {
         TESSIVO_APT_UPDATED=1
     fi
     apt-get "${TESSIVO_APT_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# The source of a Debian package, unpacked afresh into CACHE/src/PACKAGE; prints its folder.
+# apt-get source needs a deb-src entry; it takes the URIs, suites and key of the binary entries.
+tessivo_debian_source() {
+    local cache=$1 package=$2
+    local list=/etc/apt/sources.list.d/tessivo-deb-src.sources
+    if [ ! -f "$list" ] && [ ! -f "${list%.sources}.list" ]; then
+        if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+            sed 's/^Types:.*$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$list"
+        else
+            sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"${list%.sources}.list"
+        fi
+        apt-get "${TESSIVO_APT_WAIT[@]}" update -qq >&2
+    fi
+    rm -rf "${cache:?}/src/$package"
+    mkdir -p "$cache/src/$package"
+    (
+        cd "$cache/src/$package" || exit 1
+        apt-get source -qq --only-source "$package" >/dev/null 2>&1 ||
+            apt-get source --only-source "$package" >&2
+    )
+    find "$cache/src/$package" -mindepth 1 -maxdepth 1 -type d -print -quit
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPoint>
 #include <QSize>
 #include <QTest>
 
@@ -69,6 +70,35 @@ inline void checkQuadrants() {
                                 .arg(actual, 8, 16)
                                 .arg(colours[i], 8, 16)));
     }
+}
+
+// The columns of a table of pictures with transparent parts: the pixels at some points, alpha
+// included, as QImage::pixel gives them.
+inline void addPixelColumns() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<QList<QRgb>>("pixels");
+}
+
+inline void checkPixels() {
+    QFETCH(QByteArray, content);
+    QFETCH(QSize, size);
+    QFETCH(QList<QPoint>, points);
+    QFETCH(QList<QRgb>, pixels);
+    const rt::Result<rt::pictures::Picture> picture =
+        rt::pictures::decodeFresh(rt::asSpan(content));
+    QVERIFY2(picture, picture ? "" : rt::toString(picture.error()));
+    const QImage& image = *picture.value();
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    for (qsizetype i = 0; i < points.size(); ++i)
+        QVERIFY2(image.pixel(points[i]) == pixels[i],
+                 qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
+                                .arg(points[i].x())
+                                .arg(points[i].y())
+                                .arg(image.pixel(points[i]), 8, 16, QChar('0'))
+                                .arg(pixels[i], 8, 16, QChar('0'))));
 }
 
 // The columns of a table of files refused, and the check of one row.

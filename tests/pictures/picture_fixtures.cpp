@@ -360,7 +360,7 @@ QByteArray bmp(const Bmp& b) {
     const std::uint32_t offset = std::uint32_t(14 + header.size() + palette.size());
     put32(out, offset + std::uint32_t(pixels.size()));
     put32(out, 0);
-    put32(out, offset);
+    put32(out, b.pixelOffset < 0 ? offset : std::uint32_t(b.pixelOffset));
     out.append(header);
     out.append(palette);
     out.append(pixels);
@@ -383,7 +383,9 @@ static void encodeRuns(QByteArray& out, const QByteArray& data) {
 QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
     const int width = picture.width(), height = picture.height();
     const bool bitPlanes = kind == PcxKind::Mono || kind == PcxKind::Ega16;
-    const int planes = kind == PcxKind::TrueColour ? 3 : kind == PcxKind::Ega16 ? 4 : 1;
+    const int planes = kind == PcxKind::TrueColour                                  ? 3
+                       : kind == PcxKind::TrueColourAlpha || kind == PcxKind::Ega16 ? 4
+                                                                                    : 1;
     int bytesPerLine = bitPlanes ? (width + 7) / 8 : width;
     bytesPerLine += bytesPerLine % 2;
     QByteArray out;
@@ -425,9 +427,12 @@ QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines) {
                 line[x] = char(qGray(c));
                 break;
             case PcxKind::TrueColour:
+            case PcxKind::TrueColourAlpha:
                 line[x] = char(qRed(c));
                 line[bytesPerLine + x] = char(qGreen(c));
                 line[2 * bytesPerLine + x] = char(qBlue(c));
+                if (planes == 4)
+                    line[3 * bytesPerLine + x] = char(qAlpha(c));
                 break;
             case PcxKind::Mono:
                 if (qGray(c) > 100)
@@ -525,13 +530,13 @@ static QByteArray gifHeader(const char* version, int width, int height) {
     return out;
 }
 
-// An image descriptor over the whole screen, then its LZW data in sub-blocks.
-static void appendGifImage(QByteArray& out, int width, int height, const QByteArray& data) {
+// An image descriptor, then its LZW data in sub-blocks.
+static void appendGifImage(QByteArray& out, QRect image, const QByteArray& data) {
     out.append(char(0x2C));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, width);
-    put16(out, height);
+    put16(out, image.x());
+    put16(out, image.y());
+    put16(out, image.width());
+    put16(out, image.height());
     out.append(char(0));
     out.append(char(2)); // LZW code size
     for (qsizetype i = 0; i < data.size(); i += 255) {
@@ -546,7 +551,7 @@ QByteArray gif(const QList<QImage>& frames, const char* version) {
     const QImage& first = frames.front();
     QByteArray out = gifHeader(version, first.width(), first.height());
     for (const QImage& frame : frames)
-        appendGifImage(out, frame.width(), frame.height(), lzw(frame));
+        appendGifImage(out, frame.rect(), lzw(frame));
     out.append(char(0x3B));
     return out;
 }
@@ -606,15 +611,32 @@ static QByteArray lzwCoded(int width, int height, const std::function<int(int, i
 
 QByteArray gifOfIndices(int width, int height, const std::function<int(int x, int y)>& index,
                         int transparentIndex) {
-    QByteArray out = gifHeader("GIF89a", width, height);
+    return gifOnScreen({width, height}, {0, 0, width, height}, index, transparentIndex);
+}
+
+QByteArray gifOnScreen(QSize screen, QRect image, const std::function<int(int x, int y)>& index,
+                       int transparentIndex) {
+    QByteArray out = gifHeader("GIF89a", screen.width(), screen.height());
     if (transparentIndex >= 0) {
         out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)); // graphic control, transparent
         out.append(char(transparentIndex));
         out.append(char(0));
     }
-    appendGifImage(out, width, height, lzwCoded(width, height, index));
+    appendGifImage(out, image, lzwCoded(image.width(), image.height(), index));
     out.append(char(0x3B));
     return out;
+}
+
+// convert -size 6x4 xc:red -fill blue -draw 'rectangle 3,0 5,3' -page 4000x3000+10+10 gif:-
+QByteArray imageMagickPagedGif() {
+    static const char kBytes[] = "\x47\x49\x46\x38\x39\x61"         // GIF89a
+                                 "\xA0\x0F\xB8\x0B\xF0\x00\x00"     // 4000 × 3000, 2 colours
+                                 "\xFF\x00\x00\x00\x00\xFF"         // red, blue
+                                 "\x21\xF9\x04\x00\x00\x00\x00\x00" // graphic control
+                                 "\x2C\x0A\x00\x0A\x00\x06\x00\x04\x00\x00" // 6 × 4 at (10, 10)
+                                 "\x02\x07\x84\x83\x06\x18\xCA\x8E\x0A\x00" // LZW data
+                                 "\x3B";
+    return QByteArray(kBytes, sizeof kBytes - 1);
 }
 
 // The colour rows bottom-up, then the AND mask's.

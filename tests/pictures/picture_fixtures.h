@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRect>
+#include <QSize>
 
 namespace fixtures {
 
@@ -84,10 +86,12 @@ struct Bmp {
     QList<std::uint32_t> masks = {};
     QList<QByteArray> rows = {}; // uncompressed rows, or runLength as it stands
     QByteArray runLength = {};
+    std::int64_t pixelOffset = -1; // the header's offset of the pixels; -1: where they start
 };
 QByteArray bmp(const Bmp& fields);
 
-enum class PcxKind { Palette256, Gray256, TrueColour, Mono, Ega16 };
+// TrueColourAlpha: a fourth plane of 8 bits, the picture's alpha.
+enum class PcxKind { Palette256, Gray256, TrueColour, TrueColourAlpha, Mono, Ega16 };
 QByteArray pcx(const QImage& picture, PcxKind kind, bool runsCrossLines = false);
 // A black PCX of one plane, its data runs of 63 zero bytes: as many as given, or just enough to
 // cover every line.
@@ -101,6 +105,14 @@ QByteArray gif(const QList<QImage>& frames, const char* version = "GIF89a");
 // adds a graphic control block that makes that index transparent.
 QByteArray gifOfIndices(int width, int height, const std::function<int(int x, int y)>& index,
                         int transparentIndex = -1);
+// The same for a first image that covers only part of the logical screen; index(x, y) counts
+// from the image's own corner.
+QByteArray gifOnScreen(QSize screen, QRect image, const std::function<int(int x, int y)>& index,
+                       int transparentIndex = -1);
+
+// A 6 × 4 picture, red with its right half blue, at (10, 10) on a 4000 × 3000 screen, as
+// ImageMagick 6.9.11 writes it.
+QByteArray imageMagickPagedGif();
 
 // A bitmap entry masks the picture's fully transparent pixels; of 1, 4 or 8 bits, its palette
 // holds the picture's colours in the order they first appear.

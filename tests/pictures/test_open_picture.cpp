@@ -75,6 +75,8 @@ private slots:
     void transparentPartsShowTheBackgroundColour();
     void maskedIconPartsShowTheBackgroundColour_data();
     void maskedIconPartsShowTheBackgroundColour();
+    void oddlyLaidOutPicturesShowOnTheCanvas_data();
+    void oddlyLaidOutPicturesShowOnTheCanvas();
     void grownWindowPaintsThePictureOnce();
     void grownWindowShowsTheWholeWindow_data();
     void grownWindowShowsTheWholeWindow();
@@ -455,6 +457,70 @@ void TestOpenPicture::maskedIconPartsShowTheBackgroundColour() {
     QCOMPARE(shown.pixel(15, 15), canvas.backgroundColour().rgb());
     QCOMPARE(shown.pixel(16, 0), 0xFF0000FFu);
     QCOMPARE(shown.pixel(31, 15), 0xFF0000FFu);
+}
+
+void TestOpenPicture::oddlyLaidOutPicturesShowOnTheCanvas_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPoint>>("points");
+    // 0 for the canvas's background colour.
+    QTest::addColumn<QList<QRgb>>("colours");
+    constexpr QRgb kCanvas = 0;
+    const QRgb* quadrant = fixtures::kQuadrantColours;
+
+    QTest::newRow("bmp whose pixel offset points at its palette")
+        << fixtures::bmp({.width = 2,
+                          .height = 1,
+                          .bits = 8,
+                          .coloursUsed = 2,
+                          .palette = {quadrant[0], quadrant[1]},
+                          .rows = {fixtures::bytes({1, 0})},
+                          .pixelOffset = 14 + 40})
+        << QSize(2, 1) << QList<QPoint>{{0, 0}, {1, 0}} << QList<QRgb>{quadrant[1], quadrant[0]};
+    QImage clearCorner = fixtures::quadrants().convertToFormat(QImage::Format_ARGB32);
+    clearCorner.setPixel(0, 0, 0x00FF0000);
+    QTest::newRow("pcx with an alpha plane")
+        << fixtures::pcx(clearCorner, fixtures::PcxKind::TrueColourAlpha) << clearCorner.size()
+        << QList<QPoint>{{0, 0}, {1, 0}, {23, 15}}
+        << QList<QRgb>{kCanvas, quadrant[0], quadrant[3]};
+    QTest::newRow("gif image smaller than its screen")
+        << fixtures::gifOnScreen({24, 16}, {6, 4, 12, 8}, [](int, int) { return 3; })
+        << QSize(24, 16) << QList<QPoint>{{5, 4}, {6, 4}, {17, 11}, {17, 12}}
+        << QList<QRgb>{kCanvas, quadrant[3], quadrant[3], kCanvas};
+    QTest::newRow("gif of 1 x 1 on a 2000 x 2000 screen")
+        << fixtures::gifOnScreen({2000, 2000}, {0, 0, 1, 1}, [](int, int) { return 2; })
+        << QSize(2000, 2000) << QList<QPoint>{{0, 0}, {1, 1}, {1999, 1999}}
+        << QList<QRgb>{quadrant[2], kCanvas, kCanvas};
+    QTest::newRow("gif paged by ImageMagick")
+        << fixtures::imageMagickPagedGif() << QSize(4000, 3000)
+        << QList<QPoint>{{0, 0}, {10, 10}, {15, 13}, {16, 13}}
+        << QList<QRgb>{kCanvas, 0xFFFF0000, 0xFF0000FF, kCanvas};
+}
+
+// Opened through the dialog and painted by the canvas, over a background that must not show.
+void TestOpenPicture::oddlyLaidOutPicturesShowOnTheCanvas() {
+    QFETCH(QByteArray, content);
+    QFETCH(QSize, size);
+    QFETCH(QList<QPoint>, points);
+    QFETCH(QList<QRgb>, colours);
+    QVERIFY(openThroughDialog(writeFile(QStringLiteral("picture"), content)));
+    const rt::gui::Canvas& canvas = *window_->画板1;
+    QCOMPARE(canvas.size(), size);
+    QImage shown(canvas.size(), QImage::Format_RGB32);
+    shown.fill(0xFFFF00FF);
+    QPainter painter(&shown);
+    canvas.render(painter, canvas.rect());
+    painter.end();
+    const QRgb background = canvas.backgroundColour().rgb();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QRgb expected = colours[i] == 0 ? background : colours[i];
+        QVERIFY2(shown.pixel(points[i]) == expected,
+                 qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
+                                .arg(points[i].x())
+                                .arg(points[i].y())
+                                .arg(shown.pixel(points[i]), 8, 16, QChar('0'))
+                                .arg(expected, 8, 16, QChar('0'))));
+    }
 }
 
 void TestOpenPicture::dialogOffersEveryFileFromTheLastOne() {

@@ -89,6 +89,30 @@ void TestBmpDecoder::variants_data() {
     QTest::newRow("8 bits without palette entries")
         << fixtures::bmp({.bits = 8, .rows = {bytes({3, 2, 1, 0}), bytes({0, 3, 4, 200})}}) << size
         << QList<QRgb>(8, kBlack) << true;
+    // Pixel offsets that leave the palette out: the pixels follow the declared palette.
+    QTest::newRow("8 bits, pixel offset at the palette")
+        << fixtures::bmp({.bits = 8,
+                          .coloursUsed = 16,
+                          .palette = palette(16),
+                          .rows = {bytes({7, 6, 5, 4}), bytes({0, 1, 2, 3})},
+                          .pixelOffset = 14 + 40})
+        << size << QList<QRgb>{P[0], P[1], P[2], P[3], P[7], P[6], P[5], P[4]} << true;
+    QTest::newRow("4 bits, pixel offset 0")
+        << fixtures::bmp({.bits = 4,
+                          .palette = palette(16),
+                          .rows = {bytes({0xF0, 0x00}), bytes({0x12, 0x3F})},
+                          .pixelOffset = 0})
+        << size << QList<QRgb>{P[1], P[2], P[3], P[15], P[15], P[0], P[0], P[0]} << true;
+    QTest::newRow("24 bits, pixel offset inside the header")
+        << fixtures::bmp({.rows = {bgr({kBlack, P[4], P[5], P[6]}), bgr({P[0], P[1], P[2], P[3]})},
+                          .pixelOffset = 50})
+        << size << QList<QRgb>{P[0], P[1], P[2], P[3], kBlack, P[4], P[5], P[6]} << true;
+    // Fewer entries than the header declares, the offset right after them.
+    QTest::newRow("8 bits, pixel offset inside the declared palette")
+        << fixtures::bmp({.bits = 8,
+                          .palette = palette(16),
+                          .rows = {bytes({7, 6, 5, 4}), bytes({0, 1, 2, 3})}})
+        << size << QList<QRgb>{P[0], P[1], P[2], P[3], P[7], P[6], P[5], P[4]} << true;
     QTest::newRow("core header, 8 bits, 3-byte palette entries")
         << fixtures::bmp({.headerSize = 12,
                           .bits = 8,
@@ -422,8 +446,9 @@ void TestBmpDecoder::refuses_data() {
             << fixtures::bmp({.headerSize = 8, .rows = {row32, row32}}) << rt::Error::Corrupt;
         QTest::newRow("bmp header of 125 bytes")
             << fixtures::bmp({.headerSize = 125, .rows = {row32, row32}}) << rt::Error::Corrupt;
-        QByteArray inside = fixtures::bmp({.rows = {row32, row32}});
-        inside[10] = char(50); // the pixels said to start inside the header
+        // The pixels said to start inside the header, and no room for them after it.
+        QByteArray inside = fixtures::bmp({.rows = {row32, row32}}).left(14 + 40 + 20);
+        inside[10] = char(50);
         QTest::newRow("bmp pixel offset inside the header") << inside << rt::Error::Corrupt;
         QByteArray past = fixtures::bmp({.rows = {row32, row32}});
         past[12] = char(1); // offset 54 + 65536

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QTest>
 #include <QtEndian>
 
@@ -19,6 +21,8 @@ private slots:
 
     void quadrants_data();
     void quadrants() { checks::checkQuadrants(); }
+    void transparentParts_data();
+    void transparentParts() { checks::checkPixels(); }
     void refuses_data();
     void refuses() { checks::checkRefusal(); }
     void iconShowsLargestDeepestImage();
@@ -43,12 +47,53 @@ void TestGifIconFormats::quadrants_data() {
         << fixtures::icon({{small, 0}}) << small.size() << colours << kExact;
 }
 
+namespace {
+
+// The quadrants' palette indices over an image of this size.
+std::function<int(int, int)> quadrantIndices(QSize size) {
+    return [size](int x, int y) {
+        return (y >= size.height() / 2 ? 2 : 0) + (x >= size.width() / 2 ? 1 : 0);
+    };
+}
+
+} // namespace
+
+// What no image covers is left clear, whatever the background colour says.
+void TestGifIconFormats::transparentParts_data() {
+    checks::addPixelColumns();
+    constexpr QRgb kClear = 0x00000000;
+    const QRect image(6, 4, 12, 8);
+    QTest::newRow("gif image smaller than its screen")
+        << fixtures::gifOnScreen({24, 16}, image, quadrantIndices(image.size())) << QSize(24, 16)
+        << QList<QPoint>{{0, 0}, {23, 15}, {5, 8}, {18, 8}, {8, 5}, {15, 5}, {8, 10}, {15, 10}}
+        << QList<QRgb>{kClear,
+                       kClear,
+                       kClear,
+                       kClear,
+                       kQuadrantColours[0],
+                       kQuadrantColours[1],
+                       kQuadrantColours[2],
+                       kQuadrantColours[3]};
+    // The bytes bound what the image can cover, not the screen around it.
+    QTest::newRow("gif of 1 x 1 on a 2000 x 2000 screen")
+        << fixtures::gifOnScreen({2000, 2000}, {0, 0, 1, 1}, [](int, int) { return 1; })
+        << QSize(2000, 2000) << QList<QPoint>{{0, 0}, {1, 0}, {1999, 1999}}
+        << QList<QRgb>{kQuadrantColours[1], kClear, kClear};
+    QTest::newRow("gif paged by ImageMagick")
+        << fixtures::imageMagickPagedGif() << QSize(4000, 3000)
+        << QList<QPoint>{{9, 9}, {10, 10}, {13, 13}, {16, 10}, {3999, 2999}}
+        << QList<QRgb>{kClear, 0xFFFF0000, 0xFF0000FF, kClear, kClear};
+}
+
 void TestGifIconFormats::refuses_data() {
     checks::addRefusalColumns();
     const QImage small = fixtures::quadrants();
     QByteArray gifLarge = fixtures::gif({small});
-    gifLarge[6] = gifLarge[8] = char(0x10);
-    gifLarge[7] = gifLarge[9] = char(0x27); // 10000 × 10000 from a few bytes
+    // Screen and image 10000 × 10000 from a few bytes.
+    for (const int at : {6, 8, 30, 32}) {
+        gifLarge[at] = char(0x10);
+        gifLarge[at + 1] = char(0x27);
+    }
     QTest::newRow("gif claiming more than its bytes hold") << gifLarge << rt::Error::TooLarge;
     QTest::newRow("gif without image")
         << QByteArray("GIF89a\x01\0\x01\0\0\0\0;", 14) << rt::Error::Corrupt;

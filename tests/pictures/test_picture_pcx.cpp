@@ -16,6 +16,8 @@ private slots:
 
     void quadrants_data();
     void quadrants() { checks::checkQuadrants(); }
+    void transparentParts_data();
+    void transparentParts() { checks::checkPixels(); }
     void refuses_data();
     void refuses() { checks::checkRefusal(); }
 };
@@ -44,6 +46,20 @@ void TestPcxDecoder::quadrants_data() {
         << blackPcx(100, 63, 8, 100) << QSize(100, 63) << black << kExact;
     QTest::newRow("at the side limit")
         << blackPcx(32767, 2, 8) << QSize(32767, 2) << black << kExact;
+}
+
+void TestPcxDecoder::transparentParts_data() {
+    checks::addPixelColumns();
+    // The top left quadrant clear, the rest opaque.
+    QImage picture = fixtures::quadrants().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height() / 2; ++y)
+        for (int x = 0; x < picture.width() / 2; ++x)
+            picture.setPixel(x, y, 0x00FF0000);
+    QTest::newRow("a fourth plane of 8 bits is alpha")
+        << fixtures::pcx(picture, PcxKind::TrueColourAlpha) << picture.size()
+        << QList<QPoint>{{6, 4}, {18, 4}, {6, 12}, {18, 12}}
+        << QList<QRgb>{0x00000000, fixtures::kQuadrantColours[1], fixtures::kQuadrantColours[2],
+                       fixtures::kQuadrantColours[3]};
 }
 
 void TestPcxDecoder::refuses_data() {

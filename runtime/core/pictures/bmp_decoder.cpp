@@ -90,6 +90,14 @@ bool bitFields(const Header& h) {
            (h.compression == kBitFields || h.compression == kAlphaBitFields);
 }
 
+// The palette's size as the header gives it: its count of colours, or all that the bits can hold.
+std::uint64_t declaredPaletteBytes(const Header& h) {
+    if (h.bits > 8)
+        return 0;
+    const std::uint64_t entries = h.coloursUsed == 0 ? std::uint64_t{1} << h.bits : h.coloursUsed;
+    return entries * (h.kind == Kind::Core ? 3 : 4);
+}
+
 Result<Header> readHeader(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     const std::uint8_t b = in.u8().value_or(0), m = in.u8().value_or(0);
@@ -287,11 +295,37 @@ RowReader rowReaderOf(const Header& h) {
     }
 }
 
+// The bytes that uncompressed rows take: the last row may go without its padding. The size must
+// be within the limits.
+std::int64_t uncompressedBytes(const Header& h) {
+    const std::int64_t rowBytes = (h.width * h.bits + 7) / 8;
+    const std::int64_t stride = (rowBytes + 3) / 4 * 4;
+    return stride * (h.height - 1) + rowBytes;
+}
+
+bool runLength(const Header& h) {
+    return h.compression == kRunLength8 || h.compression == kRunLength4;
+}
+
+// An offset at the palette or inside the header left the palette out: the palette stands where
+// the header puts it, and the pixels follow it, where the file has room for them there. An offset
+// that ends the palette early is kept, as some writers store fewer entries than the header
+// declares and point past them.
+void placePixelsAfterPalette(Header& h, std::size_t fileSize) {
+    if (h.pixelOffset > h.paletteOffset || !withinLimits(h.width, h.height))
+        return;
+    const std::uint64_t after = h.paletteOffset + declaredPaletteBytes(h);
+    if (after >= fileSize)
+        return;
+    if (!runLength(h) && uncompressedBytes(h) > std::int64_t(fileSize - after))
+        return;
+    h.pixelOffset = std::size_t(after);
+}
+
 Result<QImage> readUncompressed(const Header& h, std::span<const std::uint8_t> bytes) {
     const std::int64_t rowBytes = (h.width * h.bits + 7) / 8;
     const std::int64_t stride = (rowBytes + 3) / 4 * 4;
-    // The last row may go without its padding.
-    if (stride * (h.height - 1) + rowBytes > std::int64_t(bytes.size() - h.pixelOffset))
+    if (uncompressedBytes(h) > std::int64_t(bytes.size() - h.pixelOffset))
         return refuse(Error::TooLarge, "fewer pixel bytes than the picture needs");
     Colours colours{paletteOf(h, bytes), {}};
     if (h.bits == 16 || bitFields(h)) {
@@ -431,7 +465,8 @@ Result<QImage> decode(std::span<const std::uint8_t> bytes) {
     const Result<Header> header = readHeader(bytes);
     if (!header)
         return header.error();
-    const Header& h = header.value();
+    Header h = header.value();
+    placePixelsAfterPalette(h, bytes.size());
     if (const Status checked = checkHeader(h, bytes.size()); !checked)
         return checked.error();
     switch (h.compression) {

@@ -152,13 +152,23 @@ void readIndices8(const Line& line, const std::array<QRgb, 256>& palette) {
         line.out[x] = palette[line.bytes[x]];
 }
 
-// Red, green and blue planes of 8 bits; a fourth plane is not shown.
+// Red, green and blue planes of 8 bits.
 void readColourPlanes(const Line& line, const std::array<QRgb, 256>&) {
     const std::uint8_t* red = line.bytes;
     const std::uint8_t* green = red + line.perPlane;
     const std::uint8_t* blue = green + line.perPlane;
     for (int x = 0; x < line.width; ++x)
         line.out[x] = qRgb(red[x], green[x], blue[x]);
+}
+
+// And a fourth plane of alpha, as the readers that know such files take it.
+void readColourAlphaPlanes(const Line& line, const std::array<QRgb, 256>&) {
+    const std::uint8_t* red = line.bytes;
+    const std::uint8_t* green = red + line.perPlane;
+    const std::uint8_t* blue = green + line.perPlane;
+    const std::uint8_t* alpha = blue + line.perPlane;
+    for (int x = 0; x < line.width; ++x)
+        line.out[x] = qPremultiply(qRgba(red[x], green[x], blue[x], alpha[x]));
 }
 
 // Up to four planes of bits, each plane one bit of the index.
@@ -204,7 +214,7 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
                 palette[i] = qRgb(int(i), int(i), int(i));
         }
     } else if (h.bitsPerPixel == 8) {
-        readLine = readColourPlanes;
+        readLine = h.planes == 4 ? readColourAlphaPlanes : readColourPlanes;
     } else {
         const QList<QRgb> colours = headerPalette(h, 1 << h.planes);
         std::copy(colours.begin(), colours.end(), palette.begin());
@@ -216,7 +226,9 @@ Result<QImage> decodePcx(std::span<const std::uint8_t> bytes) {
         return refusePcx(Error::TooLarge, "fewer bytes than any runs could fill the lines from");
 
     // Indexed pictures become RGB32 too: the canvas then paints every format alike.
-    Result<QImage> picture = allocatePicture(width, height, QImage::Format_RGB32);
+    const bool alpha = h.bitsPerPixel == 8 && h.planes == 4;
+    Result<QImage> picture = allocatePicture(
+        width, height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (!picture)
         return picture.error();
     QImage& image = picture.value();

@@ -50,10 +50,17 @@ Error refuseGif(Error error, const char* why) {
     return refuse("GIF", error, why);
 }
 
+// Where the first image lies on the picture Qt gives: the screen, or the image's extent where the
+// screen has no size.
+struct GifLayout {
+    std::int64_t width = 0, height = 0;
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // The header check before Qt sees a GIF: sizes within the limits, and the first image's data
-// enough to cover the picture it claims (an LZW code is at least 3 bits and stands for at most
-// 4096 pixels).
-Status checkGif(std::span<const std::uint8_t> bytes) {
+// enough to cover that image (an LZW code is at least 3 bits and stands for at most 4096 pixels).
+// The rest of the screen needs no data at all.
+Result<GifLayout> checkGif(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     if (!in.skip(6))
         return refuseGif(Error::Truncated, "signature cut");
@@ -88,26 +95,53 @@ Status checkGif(std::span<const std::uint8_t> bytes) {
             dataBytes += std::min<std::int64_t>(*size, std::int64_t(in.remaining()));
             in.skip(*size);
         }
-        // Qt's picture has the screen's size, or the image's extent where the screen has none.
-        const std::int64_t pictureWidth =
-            *screenWidth ? *screenWidth : std::int64_t{*left} + *width;
-        const std::int64_t pictureHeight =
-            *screenHeight ? *screenHeight : std::int64_t{*top} + *height;
-        if (!withinLimits(pictureWidth, pictureHeight))
+        GifLayout layout;
+        layout.width = *screenWidth ? *screenWidth : std::int64_t{*left} + *width;
+        layout.height = *screenHeight ? *screenHeight : std::int64_t{*top} + *height;
+        if (!withinLimits(layout.width, layout.height))
             return refuseGif(Error::TooLarge, "size outside the limits");
-        const std::int64_t canCover = dataBytes * kMostGifPixelsPerByte;
-        if (std::int64_t{*width} * *height > canCover || pictureWidth * pictureHeight > canCover)
+        if (std::int64_t{*width} * *height > dataBytes * kMostGifPixelsPerByte)
             return refuseGif(Error::TooLarge, "fewer bytes than any LZW codes could fill it from");
-        return success();
+        layout.left = std::min<std::int64_t>(*left, layout.width);
+        layout.top = std::min<std::int64_t>(*top, layout.height);
+        layout.right = std::min<std::int64_t>(std::int64_t{*left} + *width, layout.width);
+        layout.bottom = std::min<std::int64_t>(std::int64_t{*top} + *height, layout.height);
+        return layout;
+    }
+}
+
+// What no image covers shows the canvas, as browsers leave it, not the background colour that
+// Qt paints there.
+void clearUncovered(QImage& image, const GifLayout& layout) {
+    const std::int64_t width = image.width(), height = image.height();
+    const std::int64_t left = std::min(layout.left, width), right = std::min(layout.right, width);
+    const std::int64_t top = std::min(layout.top, height), bottom = std::min(layout.bottom, height);
+    if (left == 0 && top == 0 && right == width && bottom == height)
+        return;
+    // Opaque RGB32 pixels are premultiplied ones already.
+    if (image.format() == QImage::Format_RGB32)
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    for (std::int64_t y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+        if (y < top || y >= bottom || right <= left) {
+            std::fill_n(line, width, QRgb{0});
+            continue;
+        }
+        std::fill_n(line, left, QRgb{0});
+        std::fill(line + right, line + width, QRgb{0});
     }
 }
 
 } // namespace
 
 Result<QImage> decodeGif(std::span<const std::uint8_t> bytes) {
-    if (const Status checked = checkGif(bytes); !checked)
-        return checked.error();
-    return readWithQt(bytes, "gif");
+    const Result<GifLayout> layout = checkGif(bytes);
+    if (!layout)
+        return layout.error();
+    Result<QImage> image = readWithQt(bytes, "gif");
+    if (image)
+        clearUncovered(image.value(), layout.value());
+    return image;
 }
 
 } // namespace rt::pictures

@@ -10,7 +10,7 @@
 
 namespace rt::pictures {
 
-// The first image of the file.
+// The first image of the file, on its logical screen; what that image does not cover is clear.
 Result<QImage> decodeGif(std::span<const std::uint8_t> bytes);
 
 } // namespace rt::pictures
