@@ -22,6 +22,7 @@
 #include "runtime/gui/values.h"
 #include "runtime/gui/viewport.h"
 #include "runtime/gui/window_move_loop.h"
+#include "runtime/gui/window_system.h"
 #include "runtime/sound/background_music.h"
 
 namespace rt::gui {
@@ -198,7 +199,7 @@ void Window::keepCoveredContents(QSize size) {
         (keptCovered_.has_value() && *keptCovered_ == keep))
         return;
     keptCovered_ = keep;
-    platform::keepCoveredContents(*windowHandle(), keep);
+    gui::keepCoveredContents(*windowHandle(), keep);
 }
 
 void Window::setOuterWidth(int width) {
@@ -335,7 +336,7 @@ bool Window::event(QEvent* event) {
         // Qt paints the dirty widgets into the backing store here and flushes what it painted.
         // The exposes the window system sent before, for the same pixels, need no second flush.
         if (QWindow* handle = windowHandle(); handle != nullptr && QCoreApplication::instance()) {
-            platform::flushFollows(*handle);
+            flushFollows(*handle);
             bool handled = false;
             QRegion flushed;
             {
@@ -343,7 +344,7 @@ bool Window::event(QEvent* event) {
                 handled = QWidget::event(event);
                 flushed = painted.area();
             }
-            platform::flushCovered(*handle, flushed);
+            flushCovered(*handle, flushed);
             return handled;
         }
         break;

@@ -89,11 +89,4 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
         std::signal(signal, onSessionEndSignal);
 }
 
-// The desktop window manager draws every window from a copy of its own.
-void keepCoveredContents(const QWindow&, bool) {}
-
-// Every paint message asks for what is invalid at the time it is handled.
-void flushFollows(const QWindow&) {}
-void flushCovered(const QWindow&, const QRegion&) {}
-
 } // namespace rt::platform
