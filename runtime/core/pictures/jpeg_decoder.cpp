@@ -105,18 +105,13 @@ bool startDecompress(Session& session) {
     return true;
 }
 
-// Adobe's writers store CMYK inverted (0 = full ink); libjpeg's own writer follows them.
-void cmykRowToRgb32(std::uint8_t* row, int width, bool inverted) {
+// Four-component JPEG is Adobe's inverted CMYK (0 = full ink), with or without Adobe's marker:
+// Adobe's writers store it so, libjpeg's own writer follows them, and every reader takes it so.
+void cmykRowToRgb32(std::uint8_t* row, int width) {
     auto* pixels = reinterpret_cast<QRgb*>(row);
     for (int x = 0; x < width; ++x) {
         const std::uint8_t* cmyk = row + 4 * std::size_t(x);
-        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
+        const int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
         pixels[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
     }
 }
@@ -125,7 +120,6 @@ bool readRows(Session& session, std::uint8_t* bits, std::size_t bytesPerLine, bo
     if (setjmp(session.errors.jump))
         return false;
     jpeg_decompress_struct& cinfo = session.cinfo;
-    const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = bits + std::size_t{cinfo.output_scanline} * bytesPerLine;
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
@@ -133,7 +127,7 @@ bool readRows(Session& session, std::uint8_t* bits, std::size_t bytesPerLine, bo
             return false;
         }
         if (cmyk)
-            cmykRowToRgb32(row, int(cinfo.output_width), inverted);
+            cmykRowToRgb32(row, int(cinfo.output_width));
     }
     return true;
 }
