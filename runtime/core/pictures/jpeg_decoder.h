@@ -14,7 +14,12 @@ namespace rt::pictures {
 // Scans beyond this many make a file hostile rather than progressive.
 inline constexpr int kMaxJpegScans = 100;
 
+// The decoded picture. A big one is decoded in bands on up to platform::decodeThreads() threads,
+// row for row as one thread decodes it.
 Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes);
+// The same with bands on at most this many threads, whatever the picture's size (1: the calling
+// thread alone), for comparing the two.
+Result<QImage> decodeJpegWithThreads(std::span<const std::uint8_t> bytes, int threads);
 
 // The frame's size as the header gives it, nothing decoded: what an open is about to cost.
 Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes);

@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -34,11 +35,15 @@ namespace rt::platform {
 
 namespace {
 
-// The signal handler only writes a byte; the GUI thread reads it from its event loop.
+// The signal handler only raises the flag and writes a byte; the GUI thread reads the byte from
+// its event loop.
 int sessionEndPipe[2] = {-1, -1};
+std::atomic<bool> endSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void onSessionEndSignal(int) {
     const int savedErrno = errno;
+    endSignalled.store(true, std::memory_order_relaxed);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(sessionEndPipe[1], &byte, 1);
     errno = savedErrno;
@@ -71,6 +76,7 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
         char bytes[16];
         while (::read(sessionEndPipe[0], bytes, sizeof bytes) > 0) {
         }
+        endSignalled.store(false, std::memory_order_relaxed);
         onEnd();
     });
     struct sigaction action {};
@@ -80,6 +86,23 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
     // Log-out and shut-down send SIGTERM (SIGHUP when the terminal goes); Ctrl+C sends SIGINT.
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         ::sigaction(signal, &action, nullptr);
+}
+
+bool endRequested() {
+    if (endSignalled.load(std::memory_order_relaxed))
+        return true;
+#if QT_CONFIG(xcb)
+    // Qt reads the X connection on a thread of its own and marks it broken there; it ends the
+    // program once its event loop runs again.
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread())
+        return false;
+    const auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr && x11->connection() != nullptr &&
+           xcb_connection_has_error(x11->connection()) != 0;
+#else
+    return false;
+#endif
 }
 
 namespace {
@@ -120,6 +143,26 @@ void warmUp(char* block, std::size_t bytes, const std::atomic<bool>& dropped) {
 bool pageWarmUpEnabled() {
     static const bool enabled = qEnvironmentVariable("TESSIVO_PAGE_WARM_UP") != QLatin1String("0");
     return enabled;
+}
+
+namespace {
+
+int processorsToRunOn() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// Beyond four bands the rows above the last band, which it must decode too, eat the gain.
+constexpr int kMostDecodeThreads = 4;
+
+} // namespace
+
+int decodeThreads() {
+    static const bool enabled = qEnvironmentVariable("TESSIVO_DECODE_BANDS") != QLatin1String("0");
+    return enabled ? std::min(kMostDecodeThreads, processorsToRunOn()) : 1;
 }
 
 // A mapping of its own, so that freeing gives the pages back at once.
@@ -167,14 +210,6 @@ namespace {
 
 // More threads than this gain little: the kernel's page bookkeeping for one mapping is shared.
 constexpr int kMostWarmUpShares = 4;
-
-int processorsToRunOn() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
 
 // Whether most of the range's pages are there already (a repaint, not a fresh buffer).
 bool mostlyInPlace(std::uintptr_t first, std::uintptr_t end) {
