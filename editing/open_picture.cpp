@@ -5,6 +5,7 @@
 #include "runtime/core/files/files.h"
 #include "runtime/core/pictures/jpeg_decoder.h"
 #include "runtime/core/pictures/picture.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/busy_cursor.h"
 #include "ui/main_window.h"
@@ -59,11 +60,18 @@ void openChosenPicture(ui::MainWindow& window) {
     const rt::gui::BusyCursor busy(openTakesLong(window.通用对话框1->fileName()));
     StoredPictureTexts& stored = storedPictureTexts();
 
-    rt::replace(stored.fileName, window.通用对话框1->fileName());
-    rt::replace(stored.heightText,
-                rt::fromInteger(rt::pictures::pictureHeight(rt::read(stored.fileName))));
-    rt::replace(stored.widthText,
-                rt::fromInteger(rt::pictures::pictureWidth(rt::read(stored.fileName))));
+    // The queries decode; a decode stopped because the program is asked to end leaves everything
+    // as it was, and the event loop then ends the program.
+    const rt::Text fileName = window.通用对话框1->fileName();
+    const int queriedHeight = rt::pictures::pictureHeight(fileName);
+    if (rt::platform::endRequested())
+        return;
+    const int queriedWidth = rt::pictures::pictureWidth(fileName);
+    if (rt::platform::endRequested())
+        return;
+    rt::replace(stored.fileName, fileName);
+    rt::replace(stored.heightText, rt::fromInteger(queriedHeight));
+    rt::replace(stored.widthText, rt::fromInteger(queriedWidth));
 
     window.画板1->setOuterHeight(rt::truncateToInt(rt::toNumber(rt::read(stored.heightText))));
     window.画板1->setOuterWidth(rt::truncateToInt(rt::toNumber(rt::read(stored.widthText))));

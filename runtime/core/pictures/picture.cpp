@@ -145,7 +145,8 @@ Result<Picture> decode(const Bytes& bytes) {
     kept.bytes.clear();
     Result<Picture> result = decodeFresh(asSpan(bytes));
     // Recognition alone is cheap: content that is no picture at all is not worth holding on to.
-    if (!result && result.error() == Error::Unrecognised)
+    // A decode stopped as the program ends says nothing about the bytes.
+    if (!result && (result.error() == Error::Unrecognised || result.error() == Error::Stopped))
         return result;
     kept.bytes = bytes;
     kept.result = result;
