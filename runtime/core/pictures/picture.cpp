@@ -35,9 +35,11 @@ struct Cache {
 // Every decode counts, also those that bypass the cache.
 std::atomic<std::int64_t> decodesRun{0};
 
+// Never destroyed: a decode on a thread of its own (the canvas's decode ahead) may still be
+// running while the statics go at exit, and the first to use the cache may be that thread.
 Cache& cache() {
-    static Cache instance;
-    return instance;
+    static Cache* const instance = new Cache;
+    return *instance;
 }
 
 const char* nameOf(Format format) {

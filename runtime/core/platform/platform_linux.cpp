@@ -40,6 +40,8 @@ namespace {
 int sessionEndPipe[2] = {-1, -1};
 std::atomic<bool> endSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// The GUI thread of the application that installed the notifier.
+std::atomic<QThread*> endWatchingThread{nullptr};
 
 void onSessionEndSignal(int) {
     const int savedErrno = errno;
@@ -70,6 +72,9 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
         return;
     if (::pipe2(sessionEndPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    endWatchingThread = QCoreApplication::instance()->thread();
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed,
+                     [] { endWatchingThread = nullptr; });
     auto* notifier =
         new QSocketNotifier(sessionEndPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onEnd = std::move(onEnd)] {
@@ -93,9 +98,12 @@ bool endRequested() {
         return true;
 #if QT_CONFIG(xcb)
     // Qt reads the X connection on a thread of its own and marks it broken there; it ends the
-    // program once its event loop runs again.
+    // program once its event loop runs again. Only the GUI thread looks, while the application
+    // object is there for certain.
+    if (QThread::currentThread() != endWatchingThread.load(std::memory_order_relaxed))
+        return false;
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (application == nullptr || QThread::currentThread() != application->thread())
+    if (application == nullptr)
         return false;
     const auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
     return x11 != nullptr && x11->connection() != nullptr &&
