@@ -155,8 +155,7 @@ Result<Picture> decode(const Bytes& bytes) {
     return result;
 }
 
-Result<QSize> querySize(const Text& path) {
-    const Result<Bytes> read = files::readWhole(path);
+Result<QSize> querySize(const Result<Bytes>& read) {
     if (!read)
         return read.error();
     const Bytes& bytes = read.value();
@@ -170,14 +169,26 @@ Result<QSize> querySize(const Text& path) {
     return picture.value()->size();
 }
 
-int pictureHeight(const Text& path) {
-    const Result<QSize> size = querySize(path);
+int pictureHeight(const Result<Bytes>& read) {
+    const Result<QSize> size = querySize(read);
     return size ? size.value().height() : 0;
 }
 
-int pictureWidth(const Text& path) {
-    const Result<QSize> size = querySize(path);
+int pictureWidth(const Result<Bytes>& read) {
+    const Result<QSize> size = querySize(read);
     return size ? size.value().width() : 0;
+}
+
+Result<QSize> querySize(const Text& path) {
+    return querySize(files::readWhole(path));
+}
+
+int pictureHeight(const Text& path) {
+    return pictureHeight(files::readWhole(path));
+}
+
+int pictureWidth(const Text& path) {
+    return pictureWidth(files::readWhole(path));
 }
 
 CacheCounts cacheCounts() {
