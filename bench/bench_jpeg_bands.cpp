@@ -1,6 +1,6 @@
-// The JPEG decoder on one thread against the same decoder in bands on 2 to 8 threads, for a
-// 6000 × 4000 photo-like picture and for noise, each in the same run; prints each count's ratio
-// against one thread.
+// The JPEG decoder on one thread against the same decoder in 2 to 8 bands and as decodeJpeg
+// chooses (0: up to platform::decodeThreads(), while a band pays), for a 6000 × 4000 photo-like
+// picture and for noise, in the same run; prints each one's ratio against one thread.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -23,7 +23,8 @@ void decode(benchmark::State& state, const QByteArray* file) {
     const int threads = int(state.range(0));
     for (auto _ : state) {
         const rt::Result<QImage> picture =
-            rt::pictures::decodeJpegWithThreads(rt::asSpan(*file), threads);
+            threads == 0 ? rt::pictures::decodeJpeg(rt::asSpan(*file))
+                         : rt::pictures::decodeJpegWithThreads(rt::asSpan(*file), threads);
         if (!picture) {
             state.SkipWithError("decode failed");
             return;
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
                              fixtures::JpegKind::Baseline, bench::kQuality);
     for (const auto& [name, file] : {std::pair{"photo", &g_photo}, std::pair{"noise", &g_noise}}) {
         auto* benchmark = benchmark::RegisterBenchmark(name, decode, file);
-        for (const int threads : {1, 2, 3, 4, 6, 8})
+        for (const int threads : {1, 0, 2, 3, 4, 6, 8})
             benchmark->Arg(threads);
         benchmark->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
     }
@@ -68,9 +69,13 @@ int main(int argc, char** argv) {
         std::printf("%s (%lld bytes): one thread %.1f ms", name,
                     static_cast<long long>((name[0] == 'p' ? g_photo : g_noise).size()),
                     one->second);
-        for (const int threads : {2, 3, 4, 6, 8}) {
+        for (const int threads : {0, 2, 3, 4, 6, 8}) {
             const auto banded = g_medians.find(std::string(name) + "/" + std::to_string(threads));
-            if (banded != g_medians.end())
+            if (banded == g_medians.end())
+                continue;
+            if (threads == 0)
+                std::printf(", as chosen: %.2f×", banded->second / one->second);
+            else
                 std::printf(", %d: %.2f×", threads, banded->second / one->second);
         }
         std::printf("\n");

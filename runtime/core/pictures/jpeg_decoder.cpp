@@ -221,12 +221,20 @@ double entropyShare(std::size_t fileBytes, std::int64_t pixels) {
 // Band i skips the rows above it at the entropy share a of a row's cost, then decodes its own.
 // Equal costs T give s(i+1) = (1 - a)·s(i) + T from s(0) = 0 to s(n) = height; the edges fall on
 // whole iMCU rows, so that no band starts inside a row group.
-std::vector<JDIMENSION> bandEdges(JDIMENSION height, JDIMENSION rowGroup, int bands, double a) {
+// Each band costs the rows above it once more: unless the count is exact, one is added only while
+// it cuts the time by a fiftieth at least (a photo gets four bands, noise three).
+std::vector<JDIMENSION> bandEdges(JDIMENSION height, JDIMENSION rowGroup, int threads, double a,
+                                  bool exact) {
     const JDIMENSION groups = (height + rowGroup - 1) / rowGroup;
-    bands = std::clamp(bands, 1, int(std::min<JDIMENSION>(groups, INT_MAX)));
-    double sum = 0, power = 1;
-    for (int i = 0; i < bands; ++i, power *= 1 - a)
+    threads = std::clamp(threads, 1, int(std::min<JDIMENSION>(groups, INT_MAX)));
+    // The time of n bands is groups / (1 + (1 - a) + ... + (1 - a)^(n - 1)).
+    int bands = 1;
+    double sum = 1, power = 1;
+    while (bands < threads && (exact || (sum + power * (1 - a)) * 0.98 >= sum)) {
+        power *= 1 - a;
         sum += power;
+        ++bands;
+    }
     const double cost = double(groups) / sum;
     std::vector<JDIMENSION> edges{0};
     double at = 0;
@@ -280,8 +288,8 @@ bool decodeInBands(Session& first, std::span<const std::uint8_t> bytes, const Ro
     return done;
 }
 
-Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads,
-                      std::int64_t leastBandedPixels) {
+// Exact: that many bands whatever the picture's size, for comparisons.
+Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads, bool exact) {
     Session session;
     if (!readHeader(session, bytes))
         return session.errors.error;
@@ -301,10 +309,10 @@ Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads,
     const JDIMENSION rowGroup = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
     std::unique_ptr<Session> again;
     Session* whole = &session;
-    if (threads > 1 && pixels >= leastBandedPixels && !session.multipleScans && !cinfo.arith_code &&
-        cinfo.image_height >= 2 * rowGroup) {
-        const std::vector<JDIMENSION> edges =
-            bandEdges(cinfo.image_height, rowGroup, threads, entropyShare(bytes.size(), pixels));
+    if (threads > 1 && (exact || pixels >= kLeastBandedPixels) && !session.multipleScans &&
+        !cinfo.arith_code && cinfo.image_height >= 2 * rowGroup) {
+        const std::vector<JDIMENSION> edges = bandEdges(cinfo.image_height, rowGroup, threads,
+                                                        entropyShare(bytes.size(), pixels), exact);
         Error stopped = Error::Corrupt;
         if (decodeInBands(session, bytes, rows, edges, stopped))
             return picture;
@@ -339,11 +347,11 @@ Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes) {
 }
 
 Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
-    return decode(bytes, platform::decodeThreads(), kLeastBandedPixels);
+    return decode(bytes, platform::decodeThreads(), false);
 }
 
 Result<QImage> decodeJpegWithThreads(std::span<const std::uint8_t> bytes, int threads) {
-    return decode(bytes, threads, 0);
+    return decode(bytes, threads, true);
 }
 
 } // namespace rt::pictures
