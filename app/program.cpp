@@ -4,6 +4,7 @@
 #include "editing/picture_texts.h"
 #include "music/music_file.h"
 #include "runtime/core/platform/platform.h"
+#include "runtime/gui/clipboard.h"
 #include "runtime/gui/lifetime.h"
 #include "runtime/gui/visual_style.h"
 
@@ -31,6 +32,13 @@ void bindEventTable(ui::MainWindow& w, const ProgramOptions& options) {
                      [options] { mainWindowWillBeDestroyed(options); });
     QObject::connect(w.window.get(), &Window::fileDropped, w.window.get(),
                      [&w](const rt::Text& path) { editing::pictureDropped(w, path); });
+    auto* clipboard = new ClipboardCommands(*w.window, *w.画板1);
+    QObject::connect(clipboard, &ClipboardCommands::pastePictureRequested, w.window.get(),
+                     [&w] { editing::pastePicture(w); });
+    QObject::connect(clipboard, &ClipboardCommands::copyPictureRequested, w.window.get(),
+                     [&w] { editing::copyPicture(w); });
+    QObject::connect(clipboard, &ClipboardCommands::pictureDropped, w.window.get(),
+                     [&w](const QImage& picture) { editing::pictureDataDropped(w, picture); });
     // clang-format off
     bind(w, w.按钮1,       &PushButton::clicked,              editing::openPicture);
     bind(w, w.按钮2,       &PushButton::clicked,              editing::savePicture);

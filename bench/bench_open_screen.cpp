@@ -1,10 +1,12 @@
-// Opening the 6000 × 4000 JPEG in the real program on a screen that shows the whole window
-// (an 8192 × 8192 Xvfb), as a user does it: a click on the open button, the path typed into the
-// dialog, Return. From the Return until X Damage has reported nothing for a while: the time of
-// the window's last drawing and the area drawn, against one djpeg decode of the same file run
-// in turn with it; and how long the window, once grown, shows parts not drawn since: from the
-// ConfigureNotify that grows it until X Damage has covered all of it.
-// Qt before Xlib, whose macros clash with Qt's names.
+// Opening the 6000 × 4000 JPEG in the real program on an Xvfb screen (8192 × 8192 unless
+// --screen WIDTHxHEIGHT gives another, such as 1920x1080), as a user does it: a click on the open
+// button, the path typed into the dialog, Return. From the Return until X Damage has reported
+// nothing for a while: the time of the window's last drawing and the area drawn, against one djpeg
+// decode of the same file run in turn with it; and how long the window, once grown, shows parts not
+// drawn since: from the ConfigureNotify that grows it until X Damage has covered all of it.
+// --program names the program (the build's own by default); --baseline another one, opened in turn
+// with it in every round and reported beside it. Qt before Xlib, whose macros clash with Qt's
+// names.
 #include "bench/photo.h"
 #include "bench/x_session.h"
 
@@ -52,6 +54,7 @@ constexpr auto kTimeout = std::chrono::seconds(20);
 
 fs::path g_work;
 fs::path g_program;
+fs::path g_baseline; // empty: none
 fs::path g_photo;
 std::string g_display;
 Display* g_x = nullptr;
@@ -183,10 +186,10 @@ private:
     double totalMs_ = 0;
 };
 
-std::optional<Opened> openOnce() {
-    const fs::path directory = g_program.parent_path();
+std::optional<Opened> openOnce(const fs::path& program) {
+    const fs::path directory = program.parent_path();
     const pid_t pid = bench::spawn(
-        {g_program.string()},
+        {program.string()},
         {{"DISPLAY=" + g_display, "QT_QPA_PLATFORM=xcb", "PULSE_SERVER=unix:/nonexistent/socket"},
          directory});
     std::optional<Opened> result;
@@ -281,56 +284,90 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void openOnScreen(benchmark::State& state) {
-    djpegOnce();
-    openOnce(); // warms the page cache and the font caches
-    std::vector<double> open, djpeg, ratios, areas, black;
-    bool openFirst = true;
-    for (auto _ : state) {
-        double decodeMs = 0;
-        std::optional<Opened> opened;
-        if (openFirst) {
-            opened = openOnce();
-            decodeMs = djpegOnce();
-        } else {
-            decodeMs = djpegOnce();
-            opened = openOnce();
-        }
-        openFirst = !openFirst;
-        if (!opened) {
-            state.SkipWithError("the picture was not opened");
-            return;
-        }
-        open.push_back(opened->lastDrawingMs);
-        djpeg.push_back(decodeMs);
-        ratios.push_back(opened->lastDrawingMs / decodeMs);
-        areas.push_back(opened->area / opened->windowArea);
-        black.push_back(opened->blackMs);
-        state.SetIterationTime(opened->lastDrawingMs / 1000);
+struct Series {
+    std::vector<double> open, ratios, areas, black;
+    void add(const Opened& opened, double decodeMs) {
+        open.push_back(opened.lastDrawingMs);
+        ratios.push_back(opened.lastDrawingMs / decodeMs);
+        areas.push_back(opened.area / opened.windowArea);
+        black.push_back(opened.blackMs);
     }
-    const double ratio = median(open) / median(djpeg);
-    state.counters["ratio"] = ratio;
-    state.counters["area_ratio"] = median(areas);
-    state.counters["black_ms"] = median(black);
-    char line[320];
+};
+
+void report(const char* who, const Series& series, const std::vector<double>& djpeg) {
+    const double ratio = median(series.open) / median(djpeg);
+    char line[400];
     std::snprintf(
         line, sizeof line,
-        "Return to last drawing: %.1f ms, one djpeg decode %.1f ms, ratio of medians %.3f, "
+        "%sReturn to last drawing: %.1f ms, one djpeg decode %.1f ms, ratio of medians %.3f, "
         "median of pair ratios %.3f (goal <= %.1f)%s",
-        median(open), median(djpeg), ratio, median(ratios), kTimeGoal,
+        who, median(series.open), median(djpeg), ratio, median(series.ratios), kTimeGoal,
         ratio <= kTimeGoal ? "" : "  OVER THE GOAL");
     g_lines.push_back(line);
     std::snprintf(line, sizeof line,
-                  "area drawn: median %.2f times the window's area, largest %.2f (goal <= %.1f)%s",
-                  median(areas), *std::max_element(areas.begin(), areas.end()), kAreaGoal,
-                  median(areas) <= kAreaGoal ? "" : "  OVER THE GOAL");
+                  "%sarea drawn: median %.2f times the window's area, largest %.2f (goal <= "
+                  "%.1f)%s",
+                  who, median(series.areas),
+                  *std::max_element(series.areas.begin(), series.areas.end()), kAreaGoal,
+                  median(series.areas) <= kAreaGoal ? "" : "  OVER THE GOAL");
     g_lines.push_back(line);
     std::snprintf(line, sizeof line,
-                  "grown but not yet drawn: median %.1f ms, largest %.1f ms (goal <= %.1f, one "
+                  "%sgrown but not yet drawn: median %.1f ms, largest %.1f ms (goal <= %.1f, one "
                   "frame)%s",
-                  median(black), *std::max_element(black.begin(), black.end()), kBlackGoalMs,
-                  median(black) <= kBlackGoalMs ? "" : "  OVER THE GOAL");
+                  who, median(series.black),
+                  *std::max_element(series.black.begin(), series.black.end()), kBlackGoalMs,
+                  median(series.black) <= kBlackGoalMs ? "" : "  OVER THE GOAL");
     g_lines.push_back(line);
+}
+
+void openOnScreen(benchmark::State& state) {
+    djpegOnce();
+    openOnce(g_program); // warms the page cache and the font caches
+    if (!g_baseline.empty())
+        openOnce(g_baseline);
+    std::vector<double> djpeg;
+    Series program, baseline;
+    bool openFirst = true;
+    for (auto _ : state) {
+        double decodeMs = 0;
+        std::optional<Opened> opened, old;
+        // The order turns from round to round, so that neither gains from coming first.
+        if (openFirst) {
+            opened = openOnce(g_program);
+            if (!g_baseline.empty())
+                old = openOnce(g_baseline);
+            decodeMs = djpegOnce();
+        } else {
+            decodeMs = djpegOnce();
+            if (!g_baseline.empty())
+                old = openOnce(g_baseline);
+            opened = openOnce(g_program);
+        }
+        openFirst = !openFirst;
+        if (!opened || (!g_baseline.empty() && !old)) {
+            state.SkipWithError("the picture was not opened");
+            return;
+        }
+        djpeg.push_back(decodeMs);
+        program.add(*opened, decodeMs);
+        if (old)
+            baseline.add(*old, decodeMs);
+        state.SetIterationTime(opened->lastDrawingMs / 1000);
+    }
+    state.counters["ratio"] = median(program.open) / median(djpeg);
+    state.counters["area_ratio"] = median(program.areas);
+    state.counters["black_ms"] = median(program.black);
+    report("", program, djpeg);
+    if (!g_baseline.empty()) {
+        report("baseline: ", baseline, djpeg);
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "program against baseline: %.3f times its Return to last drawing "
+                      "(medians)",
+                      median(program.open) / median(baseline.open));
+        g_lines.push_back(line);
+        state.counters["against_baseline"] = median(program.open) / median(baseline.open);
+    }
 }
 
 } // namespace
@@ -339,9 +376,16 @@ BENCHMARK(openOnScreen)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
     std::string programPath = TESSIVO_PROGRAM;
-    for (int index = 1; index + 1 < argc; ++index)
+    std::string baselinePath;
+    std::string screen = "8192x8192";
+    for (int index = 1; index + 1 < argc; ++index) {
         if (std::strcmp(argv[index], "--program") == 0)
             programPath = argv[index + 1];
+        else if (std::strcmp(argv[index], "--baseline") == 0)
+            baselinePath = argv[index + 1];
+        else if (std::strcmp(argv[index], "--screen") == 0)
+            screen = argv[index + 1];
+    }
     for (int index = 1; index < argc; ++index)
         g_verbose = g_verbose || std::strcmp(argv[index], "--verbose") == 0;
     char pattern[] = "/tmp/tessivo-open-XXXXXX";
@@ -351,11 +395,16 @@ int main(int argc, char** argv) {
     g_program = g_work / "program" / "tessivo";
     fs::create_directories(g_program.parent_path());
     fs::copy_file(programPath, g_program);
+    if (!baselinePath.empty()) {
+        g_baseline = g_work / "baseline" / "tessivo";
+        fs::create_directories(g_baseline.parent_path());
+        fs::copy_file(baselinePath, g_baseline);
+    }
     g_photo = g_work / "photo.jpg";
     const QByteArray jpeg = bench::photoJpeg();
     std::ofstream(g_photo, std::ios::binary).write(jpeg.constData(), std::streamsize(jpeg.size()));
 
-    const pid_t xvfb = bench::startXvfb("8192x8192x24", g_work, g_display);
+    const pid_t xvfb = bench::startXvfb(screen + "x24", g_work, g_display);
     g_x = xvfb > 0 ? XOpenDisplay(g_display.c_str()) : nullptr;
     int damageError = 0, major = 0, minor = 0, testError = 0;
     if (!g_x || !XDamageQueryExtension(g_x, &g_damageEvent, &damageError) ||
@@ -367,8 +416,8 @@ int main(int argc, char** argv) {
 
     if (g_verbose) {
         // Each damage report of one open, to see what is drawn when.
-        openOnce();
-        if (const auto opened = openOnce())
+        openOnce(g_program);
+        if (const auto opened = openOnce(g_program))
             std::printf("last drawing %.1f ms, area %.2f times the window's, grown but not yet "
                         "drawn %.1f ms\n",
                         opened->lastDrawingMs, opened->area / opened->windowArea, opened->blackMs);

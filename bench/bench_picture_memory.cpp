@@ -1,7 +1,9 @@
 // Peak memory of one decode, with the real limits, of hand-made files near the pixel limit: a
-// transparent GIF, a progressive 4:4:4 JPEG, an RLE8 BMP and a 1-bit PCX. Each decode runs in a
-// child process of its own; its growth of peak resident memory is set against the final picture
-// plus what the format needs while decoding plus 64 MB.
+// transparent GIF, a progressive 4:4:4 JPEG (also stored on its side), an RLE8 BMP and a 1-bit
+// PCX, and of icons near the icon limit, a palette PNG image and a 32-bit bitmap. Each decode runs
+// in a child process of its own; its growth of peak resident memory is set against the final
+// picture plus what the format needs while decoding plus 64 MB.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +101,11 @@ QByteArray paletteIcon(int width, int height) {
     return out;
 }
 
+// An icon whose one image is a 32-bit bitmap with alpha.
+QByteArray bitmapIcon(int side) {
+    return fixtures::icon({{fixtures::noise(side, side), 32}});
+}
+
 // One plane of bits, stripes of 63-byte runs.
 QByteArray monoPcx() {
     const int bytesPerLine = kWidth / 8;
@@ -177,6 +184,11 @@ int main() {
     const Case cases[] = {
         {"transparent GIF", transparentGif, 0},
         {"progressive 4:4:4 JPEG", progressiveJpeg444, coefficients},
+        // Turned upright into a second picture once the coefficients are gone: the larger of the
+        // two.
+        {"the same, orientation 6",
+         [] { return fixtures::withApp1(progressiveJpeg444(), fixtures::exifOrientationBlock(6)); },
+         std::max(coefficients, picture)},
         {"RLE8 BMP", runLengthBmp, 0},
         // Opens at its claimed size within the budget of any real file of that size.
         {"tiny arithmetic JPEG", tinyArithmeticJpeg, claimedCoefficients},
@@ -184,6 +196,9 @@ int main() {
         // Refused: larger than any icon image may be.
         {"palette PNG icon", [] { return paletteIcon(kWidth, kHeight); }, 0},
         {"palette PNG icon, largest", [] { return paletteIcon(2896, 2896); }, 0},
+        // The format's own largest image, which Qt's reader also took.
+        {"32-bit icon, 256 x 256", [] { return bitmapIcon(256); }, 0},
+        {"32-bit icon, largest", [] { return bitmapIcon(2896); }, 0},
     };
     std::printf("%d x %d, picture %.0f MB, allowance %.0f MB\n", kWidth, kHeight,
                 picture / kMegabyte, kAllowance / kMegabyte);

@@ -1,5 +1,7 @@
 #pragma once
 // The program's editing handlers; app/ binds them to the controls' events.
+class QImage;
+
 namespace ui {
 struct MainWindow;
 }
@@ -13,6 +15,14 @@ namespace editing {
 void openPicture(ui::MainWindow& window);
 // A file dropped on the main window: opened as if the open dialog had chosen it.
 void pictureDropped(ui::MainWindow& window, const rt::Text& path);
+// The paste key with a picture and no text on the clipboard, or the canvas menu's paste: opens
+// the clipboard's picture as an open does, the stored file name and the dialog's path kept.
+void pastePicture(ui::MainWindow& window);
+// Picture data (no file) dropped on the main window: opened as a pasted picture.
+void pictureDataDropped(ui::MainWindow& window, QImage picture);
+// The copy key with no text selected, or the canvas menu's copy: what the save would write, on
+// the clipboard as a picture.
+void copyPicture(ui::MainWindow& window);
 // 按钮2 clicked.
 void savePicture(ui::MainWindow& window);
 

@@ -75,7 +75,15 @@ void openChosenPicture(ui::MainWindow& window) {
     rt::replace(stored.fileName, fileName);
     rt::replace(stored.heightText, rt::fromInteger(queriedHeight));
     rt::replace(stored.widthText, rt::fromInteger(queriedWidth));
+    showPictureOfStoredSize(window, [&window, &file] {
+        const rt::Text path = window.通用对话框1->fileName();
+        // A file that cannot be read shows no picture, as an empty one does.
+        return (path == file.path() ? file.bytes() : rt::files::readWhole(path)).valueOr({});
+    });
+}
 
+void showPictureOfStoredSize(ui::MainWindow& window, const std::function<rt::Bytes()>& picture) {
+    const StoredPictureTexts& stored = storedPictureTexts();
     window.画板1->setOuterHeight(rt::truncateToInt(rt::toNumber(rt::read(stored.heightText))));
     window.画板1->setOuterWidth(rt::truncateToInt(rt::toNumber(rt::read(stored.widthText))));
 
@@ -86,15 +94,7 @@ void openChosenPicture(ui::MainWindow& window) {
     window.window->setOuterWidth(windowSizeFor(width, kWindowWidthThreshold, kWindowWidthAddition,
                                                kWindowWidthBelowThreshold));
 
-    {
-        rt::Bytes bytes;
-        {
-            const rt::Text path = window.通用对话框1->fileName();
-            // A file that cannot be read shows no picture, as an empty one does.
-            bytes = (path == file.path() ? file.bytes() : rt::files::readWhole(path)).valueOr({});
-        }
-        window.画板1->setBackgroundPicture(bytes);
-    }
+    window.画板1->setBackgroundPicture(picture());
 
     window.编辑框5->setText(rt::read(stored.heightText));
     window.编辑框4->setText(rt::read(stored.widthText));

@@ -14,22 +14,28 @@ TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 # libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it;
 # libjpeg-turbo-progs and imagemagick also make and read other writers' JPEG files for the
 # decoder's tests; pulseaudio: bench_startup's idle CPU with the tune playing into a null sink;
-# python3: tools/soak;
-# desktop-file-utils and appstream validate the desktop entry and the AppStream metainfo.
+# python3: tools/soak; desktop-file-utils and appstream validate the desktop entry and the
+# AppStream metainfo; xclip serves and reads the X clipboard beside the program; weston, xwayland and Qt's Wayland plugin
+# (qt6-wayland): the start in a Wayland session.
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils
   libxdamage-dev libxtst-dev libjpeg-turbo-progs imagemagick pulseaudio python3 desktop-file-utils
-  appstream"
+  appstream xclip weston xwayland qt6-wayland"
 # Cross-building for Windows (tools/windows) and running the result and its tests under wine;
-# nsis (makensis) builds the setup program.
+# nsis (makensis) builds the setup program; xclip and python3 put a picture on wine's clipboard.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   nasm dpkg-dev nsis wine wine64 xvfb xauth imagemagick qt6-translations-l10n
-  fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei xfonts-wqy fonts-liberation2 fonts-dejavu-core"
+  fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei xfonts-wqy fonts-liberation2 fonts-dejavu-core
+  xclip python3"
 # The Debian package (tools/package): shlibdeps (dpkg-dev, file), lintian and the desktop-file and
 # AppStream validators; debootstrap, Xvfb, inotify-tools and imagemagick for the clean-install test.
 TESSIVO_PACKAGE_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream debootstrap xvfb xauth
   inotify-tools imagemagick"
 # The shell-script checker, which .ci/run runs over every shell script of the tree first.
 TESSIVO_CI_PACKAGES="clang libclang-rt-14-dev binutils-mingw-w64-x86-64 git shellcheck"
+
+# Another package manager (an unattended upgrade, a second install) may hold dpkg's lock: apt
+# waits up to ten minutes for it instead of failing at once.
+TESSIVO_APT_WAIT=(-o DPkg::Lock::Timeout=600)
 
 tessivo_need() {
     local missing=()
@@ -48,8 +54,8 @@ tessivo_need() {
     echo "Installing: ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
     if [ -z "${TESSIVO_APT_UPDATED:-}" ]; then
-        apt-get update -qq >&2
+        apt-get "${TESSIVO_APT_WAIT[@]}" update -qq >&2
         TESSIVO_APT_UPDATED=1
     fi
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    apt-get "${TESSIVO_APT_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
 }

@@ -223,6 +223,8 @@ std::unique_ptr<MainWindow> buildMainWindow() {
 #undef UI_FIND_CONTROL
 
     w.画板1->setBackgroundPicture(pictureBytes);
+    // The window never grows past the screen; a picture larger than it scrolls under the tools.
+    window.scrollWhenLimited(*w.画板1);
     return built;
 }
 

@@ -122,6 +122,27 @@ template <class Store> Status CanvasSnapshot::forEachBand(Store&& store) const {
     return success();
 }
 
+Result<QImage> CanvasSnapshot::image() const {
+    QImage picture(size_, QImage::Format_RGB32);
+    if (picture.isNull() && !size_.isEmpty())
+        return Error::OutOfMemory;
+    const Status drawn = forEachBand([&](const QImage& band, int top) -> Status {
+        // What the file stores of each pixel: its colour without alpha.
+        const QImage rows = band.format() == QImage::Format_RGB32
+                                ? band
+                                : band.convertToFormat(QImage::Format_RGB32);
+        if (rows.isNull())
+            return Error::OutOfMemory;
+        const auto rowBytes = static_cast<std::size_t>(4 * size_.width());
+        for (int y = 0; y < rows.height(); ++y)
+            std::memcpy(picture.scanLine(top + y), rows.constScanLine(y), rowBytes);
+        return success();
+    });
+    if (!drawn)
+        return drawn.error();
+    return picture;
+}
+
 Result<Bytes> CanvasSnapshot::bmpFile() const {
     const auto headers = pictures::bmpHeaders(size_.width(), size_.height());
     if (!headers)

@@ -29,6 +29,8 @@ public:
     // time, so the whole picture is never held in memory; nothing can change the canvas in
     // between on the GUI thread. The canvas must outlive the snapshot.
 
+    // The pixels the file holds, as an RGB32 image drawn now; OutOfMemory when it cannot be had.
+    Result<QImage> image() const;
     // The whole file in memory; OutOfMemory when the bytes cannot be had.
     Result<Bytes> bmpFile() const;
     // The file written through files::Replacement: on any failure an existing file stays as it

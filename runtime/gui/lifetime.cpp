@@ -100,7 +100,9 @@ void setUpApplicationLook(QApplication& application) {
 }
 
 Lifetime::StartGuard::StartGuard() {
-    // Made before the application object, so the fonts are read while Qt starts.
+    // Made before the application object: the window system is chosen before Qt starts, and the
+    // fonts are read while it does.
+    platform::chooseWindowSystem();
     startFontConfigurationWarmUp();
     previous = qInstallMessageHandler(fatalStartHandler);
     chainedHandler = previous;

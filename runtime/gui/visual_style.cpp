@@ -25,6 +25,9 @@ constexpr int kDisabledDarkening = 32;
 constexpr int kEditFrameWidth = 2;
 // Inside the button's rounded frame.
 constexpr int kButtonFocusInset = 3;
+// A menu: framed as a button, its current item filled as a hot button is.
+constexpr int kMenuFrameDarkening = 140;
+constexpr int kMenuItemLightening = 165;
 
 VisualStyleScheme currentScheme = VisualStyleScheme::Off;
 
@@ -77,6 +80,15 @@ public:
         case PE_IndicatorCheckBox:
             drawCheckIndicator(painter, option);
             return;
+        case PE_PanelMenu:
+        case PE_FrameMenu:
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            painter->save();
+            painter->setPen(frame_.darker(kMenuFrameDarkening));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+            return;
         case PE_FrameFocusRect:
             // Lists and views keep the plain look's mark on their current row.
             if (!qobject_cast<const QAbstractItemView*>(widget)) {
@@ -103,6 +115,17 @@ public:
                 drawFocusMark(painter, &focus);
             }
             return;
+        }
+        if (element == CE_MenuItem) {
+            // The item under the pointer in the scheme's light colour, as a hot button.
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem themed = *item;
+                themed.palette.setColor(QPalette::Highlight, frame_.lighter(kMenuItemLightening));
+                themed.palette.setColor(QPalette::HighlightedText,
+                                        item->palette.color(QPalette::Text));
+                QProxyStyle::drawControl(element, &themed, painter, widget);
+                return;
+            }
         }
         if (element == CE_ShapedFrame) {
             if (isTextEditArea(widget)) {

@@ -1,5 +1,5 @@
 #pragma once
-// The visual style: a scheme that restyles push buttons, check boxes, edit boxes and
+// The visual style: a scheme that restyles push buttons, check boxes, edit boxes, menus and
 // drop-down lists of every window, later dialogs included. Labels, the canvas, the caption label,
 // the splitter bar and the colour picker paint themselves and keep their look. The control with
 // the focus shows a dotted focus mark, the colour picker's included, however it got the focus.

@@ -20,6 +20,7 @@
 #include "runtime/core/platform/platform.h"
 #include "runtime/gui/paint_memory.h"
 #include "runtime/gui/values.h"
+#include "runtime/gui/viewport.h"
 #include "runtime/gui/window_move_loop.h"
 #include "runtime/sound/background_music.h"
 
@@ -90,9 +91,9 @@ private:
 } // namespace
 
 Window::Window(int outerWidth, int outerHeight)
-    : QWidget(nullptr, kFixedFrameFlags), outerWidth_(clampOuterSize(outerWidth)),
-      outerHeight_(clampOuterSize(outerHeight)),
-      music_(std::make_unique<sound::BackgroundMusic>()) {
+    : QWidget(nullptr, kFixedFrameFlags), music_(std::make_unique<sound::BackgroundMusic>()) {
+    setLimitedOuterWidth(outerWidth);
+    setLimitedOuterHeight(outerHeight);
     setAttribute(Qt::WA_QuitOnClose, false);
     setAcceptDrops(true);
     setAutoFillBackground(true);
@@ -104,6 +105,32 @@ Window::Window(int outerWidth, int outerHeight)
 }
 
 Window::~Window() = default;
+
+QSize Window::largestOuterSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(kMaxOuterSize, kMaxOuterSize);
+}
+
+void Window::setLimitedOuterWidth(int width) {
+    const int wanted = clampOuterSize(width);
+    outerWidth_ = std::min(wanted, largestOuterSize().width());
+    widthLimited_ = wanted > outerWidth_;
+}
+
+void Window::setLimitedOuterHeight(int height) {
+    const int wanted = clampOuterSize(height);
+    outerHeight_ = std::min(wanted, largestOuterSize().height());
+    heightLimited_ = wanted > outerHeight_;
+}
+
+void Window::scrollWhenLimited(QWidget& control) {
+    viewportKeeper_ = std::make_unique<ViewportKeeper>(*this, control);
+    viewportKeeper_->setWindowLimited(isLimited());
+}
+
+Viewport* Window::viewport() const {
+    return viewportKeeper_ ? viewportKeeper_->viewport() : nullptr;
+}
 
 void Window::setTitle(const Text& title) {
     setWindowTitle(title.toQString());
@@ -158,6 +185,8 @@ void Window::applyOuterSize() {
     // Before the window grows, so that the server never copies a huge window about.
     keepCoveredContents(size);
     setFixedSize(size);
+    if (viewportKeeper_)
+        viewportKeeper_->setWindowLimited(isLimited());
 }
 
 // The server's copy of a window costs it a copy of every pixel at each change of size, and one
@@ -173,12 +202,12 @@ void Window::keepCoveredContents(QSize size) {
 }
 
 void Window::setOuterWidth(int width) {
-    outerWidth_ = clampOuterSize(width);
+    setLimitedOuterWidth(width);
     applyOuterSize();
 }
 
 void Window::setOuterHeight(int height) {
-    outerHeight_ = clampOuterSize(height);
+    setLimitedOuterHeight(height);
     applyOuterSize();
 }
 

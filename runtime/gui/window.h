@@ -19,6 +19,9 @@ class BackgroundMusic;
 
 namespace rt::gui {
 
+class Viewport;
+class ViewportKeeper;
+
 // The window's position property.
 enum class WindowPosition : int { Normal = 0, Centred = 1, Minimised = 2, Maximised = 3 };
 
@@ -34,11 +37,22 @@ public:
     // An ICO file's images; empty bytes (or bytes that are no icon) mean no icon.
     void setIconFromIco(std::span<const unsigned char> icoBytes);
 
-    // Outer size, frame and title bar included; clamped to 0..32627. The top-left stays.
+    // Outer size, frame and title bar included; clamped to 0..32627 and, as Windows keeps an
+    // overlapped window within its largest tracking size, to the primary screen's size. The
+    // top-left stays. What the window got is what it reports.
     void setOuterWidth(int width);
     void setOuterHeight(int height);
     int outerWidth() const { return outerWidth_; }
     int outerHeight() const { return outerHeight_; }
+    // The largest outer size: the whole primary screen's.
+    static QSize largestOuterSize();
+    // True while the last size asked for was more than the window could take, in either direction.
+    bool isLimited() const { return widthLimited_ || heightLimited_; }
+    // While the window is limited and the control runs past it, the window from the control's
+    // place to its bottom-right corner shows it through a viewport with scroll bars.
+    void scrollWhenLimited(QWidget& control);
+    // The viewport in use; null while the control stands in the window itself.
+    Viewport* viewport() const;
     // Centred is on the primary screen; a value outside the four does nothing.
     void setPositionProperty(WindowPosition position);
     // Where centring puts a window of this outer size: the whole primary screen, truncating.
@@ -89,8 +103,14 @@ private:
     void destroyControlsWhenUnwound();
     void destroyControls();
 
-    int outerWidth_;
-    int outerHeight_;
+    void setLimitedOuterWidth(int width);
+    void setLimitedOuterHeight(int height);
+
+    int outerWidth_ = 0;
+    int outerHeight_ = 0;
+    bool widthLimited_ = false;
+    bool heightLimited_ = false;
+    std::unique_ptr<ViewportKeeper> viewportKeeper_;
     std::unique_ptr<sound::BackgroundMusic> music_;
     std::vector<QPointer<QWidget>> tabStops_;
     std::vector<QPointer<QAbstractButton>> defaultButtons_;

@@ -44,8 +44,9 @@ QPointer<PointerMessageTracker> tracker;
 // receivers.
 class MoveFollower : public QObject {
 public:
-    MoveFollower(QWidget& window, QEventLoop& loop) : window_(&window), loop_(loop) {
-        grabOffset_ = pointInParent(lastPointerMessage.globalPosition) - window.pos();
+    MoveFollower(QWidget& window, QEventLoop& loop)
+        : window_(&window), loop_(loop), pointer_(lastPointerMessage.globalPosition) {
+        grabOffset_ = pointInParent(pointer_) - window.pos();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -53,7 +54,18 @@ public:
             loop_.quit();
             return false;
         }
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::Wheel && !followPending_) {
+            // The wheel may scroll the parent under a pointer that stays put; once it has, the
+            // grabbed point goes back under the pointer.
+            followPending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    followPending_ = false;
+                    follow(pointer_);
+                },
+                Qt::QueuedConnection);
+        } else if (event->type() == QEvent::MouseMove) {
             const auto* mouse = static_cast<const QMouseEvent*>(event);
             follow(mouse->globalPosition());
             if (!mouse->buttons().testFlag(Qt::LeftButton)) {
@@ -86,6 +98,9 @@ private:
     }
 
     void follow(QPointF global) {
+        if (window_ == nullptr)
+            return;
+        pointer_ = global;
         const QPoint topLeft = pointInParent(global) - grabOffset_;
         if (topLeft != window_->pos()) {
             moveWindowNow(*window_, topLeft);
@@ -95,6 +110,8 @@ private:
     QPointer<QWidget> window_;
     QEventLoop& loop_;
     QPoint grabOffset_;
+    QPointF pointer_;
+    bool followPending_ = false;
 };
 
 QEventLoop* runningMove = nullptr;

@@ -3,7 +3,8 @@
 # program over XDND, as a file manager drops them, open as the open dialog's choice does: the
 # window takes the outer size its size rule gives the picture, centred, and the canvas shows the
 # picture. Of two files dropped at once the first opens; a file that is no picture gives the
-# open's result for it (the smallest window). Then the close request ends the program with 0.
+# open's result for it (the smallest window). An icon's masked parts show what the window shows
+# beside the canvas. Then the close request ends the program with 0.
 set -euo pipefail
 program=$1
 xwin=$2
@@ -26,6 +27,16 @@ picture() {
 picture 800 600 255 0 0 "$work/red.jpg"
 picture 500 300 0 0 255 "$work/blue.jpg"
 echo "not a picture" >"$work/notes.jpg"
+# A 200 x 150 icon of one 24-bit image: green, its left half masked.
+perl -e 'my ($w, $h) = (200, 150);
+    my $row = ("\0" x (3 * $w / 2)) . pack("C3", 0, 200, 0) x ($w / 2);
+    $row .= "\0" x ((4 - length($row) % 4) % 4);
+    my $mask = pack("B*", ("1" x ($w / 2)) . ("0" x ($w / 2)));
+    $mask .= "\0" x ((4 - length($mask) % 4) % 4);
+    my $bits = ($row x $h) . ($mask x $h);
+    my $image = pack("VVVvvVVVVVV", 40, $w, 2 * $h, 1, 24, 0, length($bits), 0, 0, 0, 0) . $bits;
+    print pack("vvv", 0, 1, 1), pack("CCCCvvVV", $w, $h, 0, 0, 1, 24, length($image), 22),
+        $image' >"$work/masked.ico"
 
 # drop_and_check <width> <height> <files>...: the window settles centred at that outer size (with
 # no window manager, no frame: the window's own size).
@@ -67,7 +78,11 @@ colour_is 700 500 "255 0 0"
 drop_and_check 540 525 "$work/blue.jpg" "$work/red.jpg"
 colour_is 450 250 "0 0 255"
 drop_and_check 474 500 "$work/notes.jpg"
+drop_and_check 474 500 "$work/masked.ico"
+colour_is 150 75 "0 200 0"
+beside=$("$xwin" colour "$SESSION_TITLE" 10 $((canvas_y + 75)))
+colour_is 50 75 "$beside"
 
 session_close "$xwin" "$SESSION_TITLE" "$SESSION_EXIT_SECONDS" || session_fail "no normal end"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || session_fail "exit code $SESSION_EXIT_CODE, expected 0"
-echo "dropped over XDND: a picture opened at its size rule, of two the first, a non-picture as the open gives it"
+echo "dropped over XDND: a picture opened at its size rule, of two the first, a non-picture as the open gives it, an icon's mask showing the window"

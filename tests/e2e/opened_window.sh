@@ -18,13 +18,11 @@ xwin=$2
 . "$3"
 mode=${4:-}
 wm=
+xvfb_options=()
 case $mode in
 '') ;;
 openbox) wm=openbox ;;
-no-backing-store)
-    # shellcheck disable=SC2317 # called by session_start_xvfb
-    Xvfb() { command Xvfb "$@" -bs; }
-    ;;
+no-backing-store) xvfb_options=(-bs) ;;
 *)
     echo "unknown mode $mode" >&2
     exit 2
@@ -128,7 +126,7 @@ covered_where_painted() {
             "stay on it"
 }
 
-session_start_xvfb "$work"
+session_start_xvfb "$work" "${xvfb_options[@]}"
 [ -z "$wm" ] || session_start_openbox "$work"
 
 small=$work/small.bmp

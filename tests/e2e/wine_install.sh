@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# wine_install.sh <setup.exe> <installed folder> <xwin> <session.sh> <wine prefix>: the setup
-# program as a user runs it silently (/S), in a wine prefix of the test's own that nothing else
-# uses. It puts the folder's files into C:\Program Files\Tessivo, a Start-menu shortcut for all
-# users and the Uninstall entry; the installed program then shows its window as wine_window.sh
-# checks it; the uninstaller (/S) leaves no file, folder, shortcut or registry key behind.
+# wine_install.sh <setup.exe> <installed folder> <xwin> <session.sh> <wine prefix>
+# <stand-in winmm.dll>: the setup program as a user runs it silently (/S), in a wine prefix of the
+# test's own that nothing else uses. It puts the folder's files into C:\Program Files\Tessivo with
+# the program's tune beside them, read-only, a Start-menu shortcut for all users and the Uninstall
+# entry; the installed program then shows its window as wine_window.sh checks it and plays the
+# tune it cannot delete through the stand-in winmm.dll, which keeps it and its attribute; the
+# uninstaller (/S) leaves no file, folder, shortcut or registry key behind.
 set -euo pipefail
 setup=$1
 folder=$2
 xwin=$3
 session=$4
 prefix=$(cd "$5" && pwd)
+standin=$6
 here=$(cd "$(dirname "$0")" && pwd)
+tune=$here/../../resources/liangzhu.mid
 version=$(basename "$setup" | sed -n 's/^tessivo-\(.*\)-setup\.exe$/\1/p')
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
@@ -31,8 +35,18 @@ DISPLAY='' wine "$setup" /S || fail "the setup program failed"
 wineserver -w
 [ -f "$installed/tessivo.exe" ] || fail "no $installed/tessivo.exe"
 diff <(cd "$folder" && find . -type f | sort) \
-    <(cd "$installed" && find . -type f ! -name uninstall.exe | sort) ||
+    <(cd "$installed" && find . -type f ! -name uninstall.exe ! -path ./liangzhu.mid | sort) ||
     fail "the installed files differ from the folder's"
+[ ! -e "$folder/liangzhu.mid" ] || fail "the folder (and so the zip) carries liangzhu.mid"
+tune_file='C:\Program Files\Tessivo\liangzhu.mid'
+# read_only <when>: the installed tune is the program's, byte for byte, with the read-only
+# attribute as Windows reports it.
+read_only() {
+    cmp -s "$installed/liangzhu.mid" "$tune" || fail "$1: liangzhu.mid is not the program's tune"
+    wine cmd /c attrib "$tune_file" | tr -d '\r' | grep -q '^[A-Z ]*R[A-Z ]* *C:' ||
+        fail "$1: liangzhu.mid is not read-only: $(wine cmd /c attrib "$tune_file")"
+}
+read_only "after the install"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
 [ "$(value DisplayName)" = "REG_SZ Tessivo" ] || fail "DisplayName: $(value DisplayName)"
@@ -54,7 +68,41 @@ echo "installed: $(cd "$installed" && find . -type f | wc -l) files, shortcut, U
 # queries above, which had none, must be over first.
 wineserver -w
 
-WINE_WINDOW_IN_PLACE=1 "$here/wine_window.sh" "$installed" "$xwin" "$session" "$prefix"
+WINE_WINDOW_IN_PLACE=1 WINE_WINDOW_TUNE_KEPT=1 "$here/wine_window.sh" "$installed" "$xwin" \
+    "$session" "$prefix"
+read_only "after the runs"
+wineserver -w
+
+# The installed copy plays the tune beside it: notes reach the stand-in winmm.dll, placed beside
+# the program for this run alone, and the tune stays as the setup program left it.
+# shellcheck source=tools/xwin/session.sh
+. "$session"
+work=$(mktemp -d)
+trap 'session_stop; rm -rf "$work"; rm -f "$installed/winmm.dll"' EXIT
+cp "$standin" "$installed/winmm.dll"
+: >"$work/sound.log"
+session_start_xvfb "$work"
+(cd "$installed" && WINEDLLOVERRIDES=winmm=n,b WINMM_STANDIN_LOG="Z:$work/sound.log" \
+    WINMM_STANDIN_MIDI=1 WINMM_STANDIN_WAVE=1 exec wine ./tessivo.exe) >"$work/program.log" 2>&1 &
+SESSION_PROGRAM_PID=$!
+"$xwin" wait "$SESSION_TITLE" 60 >/dev/null || fail "no window from the installed program"
+notes=0
+for _ in $(seq 300); do
+    # Note-ons (9n with a velocity) as the stand-in's player sends them.
+    notes=$(grep -c -E '^[0-9]+ play 9[0-9a-f] [0-9a-f]{2} ([1-9a-f][0-9a-f]|0[1-9a-f]) ' \
+        "$work/sound.log" || true)
+    [ "$notes" -ge 20 ] && break
+    sleep 0.2
+done
+[ "$notes" -ge 20 ] || fail "the installed program played no tune: $(head -c 2000 "$work/sound.log")"
+session_close "$xwin" "$SESSION_TITLE" 20 || fail "no normal end of the run with the stand-in"
+[ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE of the run with the stand-in"
+# The uninstaller's session has no display: this one must be over first.
+wineserver -w
+session_stop
+rm -f "$installed/winmm.dll"
+read_only "after the run that played"
+echo "played: $notes notes of the installed tune reached the stand-in; the tune kept, read-only"
 
 DISPLAY='' wine "$installed/uninstall.exe" /S || fail "the uninstaller failed"
 # The uninstaller runs from a copy of itself in the temporary folder; wait for it.

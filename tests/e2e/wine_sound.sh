@@ -7,7 +7,10 @@
 # instead, for 80 s). With a MIDI device, with and without a wave device: every channel message
 # of the file in order over more than one pass, each within 2 ms of its time, the repeat without
 # a gap, the reset and close at exit, no wave device opened. Without a MIDI device: silent, the
-# window up as fast, nothing printed, exit code 0.
+# window up as fast, nothing printed, exit code 0. Then a driver that says no, as the stand-in
+# plays one on demand: one that keeps its own division, one that refuses a buffer, one that keeps
+# its buffers through the reset at exit. Each plays in time, with no note left sounding, and ends
+# with 0; what it refused is logged once, in the sound category.
 set -euo pipefail
 folder=$1
 xwin=$2
@@ -53,10 +56,15 @@ fi
 export WINEPREFIX=$prefix WINEDEBUG=-all
 niceness=0
 [ "$(id -u)" -eq 0 ] && niceness=-10
-# run <name> <midi devices> <wave devices> <seconds of music>: one run from a fresh copy; the
-# stand-in logs to <name>.log, the program's output goes to <name>.out.
+# run <name> <midi devices> <wave devices> <seconds of music> [<refusal logged> VARIABLE=value...]:
+# one run from a fresh copy; the stand-in logs to <name>.log, the program's output goes to
+# <name>.out. With a refusal, the variables go to the stand-in, and the program's own log lines
+# must be of the sound category, each once, one of them naming the refusal; else it prints
+# nothing. Qt's warnings go to the debugger on Windows unless they are asked onto the standard
+# error, by a variable that wine hands a program only from a batch file.
 run() {
-    local name=$1 midi=$2 wave=$3 seconds=$4 started shown
+    local name=$1 midi=$2 wave=$3 seconds=$4 refusal=${5:-} started shown
+    shift $(($# < 5 ? $# : 5))
     rm -rf "$work/program"
     cp -r "$folder" "$work/program"
     cp "$standin" "$work/program/winmm.dll"
@@ -65,12 +73,17 @@ run() {
         chmod a-w "$work/program/$music_file"
     fi
     : >"$work/$name.log"
+    local start=(wine ./tessivo.exe)
+    if [ -n "$refusal" ]; then
+        printf '@set QT_FORCE_STDERR_LOGGING=1\r\n@tessivo.exe\r\n' >"$work/program/logged.bat"
+        start=(wine cmd /c logged.bat)
+    fi
     started=$(date +%s%N)
     # Raised above the machine's other work where allowed: the stand-in's player thread stands
     # for a driver's timer, which a busy machine's builds would otherwise delay by milliseconds.
     (cd "$work/program" && WINEDLLOVERRIDES=winmm=n,b WINMM_STANDIN_LOG="Z:$work/$name.log" \
-        WINMM_STANDIN_MIDI=$midi WINMM_STANDIN_WAVE=$wave exec nice -n "$niceness" wine ./tessivo.exe) \
-        >"$work/$name.out" 2>&1 &
+        WINMM_STANDIN_MIDI=$midi WINMM_STANDIN_WAVE=$wave exec env "$@" nice -n "$niceness" \
+        "${start[@]}") >"$work/$name.out" 2>&1 &
     SESSION_PROGRAM_PID=$!
     "$xwin" wait "$title" "$start_seconds" >/dev/null || fail "$name: no window \"$title\""
     shown=$((($(date +%s%N) - started) / 1000000))
@@ -78,7 +91,15 @@ run() {
     sleep "$seconds"
     session_close "$xwin" "$title" "$exit_seconds" || fail "$name: no normal end"
     [ "$SESSION_EXIT_CODE" -eq 0 ] || fail "$name: exit code $SESSION_EXIT_CODE, expected 0"
-    [ ! -s "$work/$name.out" ] || fail "$name: the program printed something"
+    if [ -z "$refusal" ]; then
+        [ ! -s "$work/$name.out" ] || fail "$name: the program printed something"
+    else
+        grep '^tessivo\.' "$work/$name.out" | grep -qv '^tessivo\.sound: ' &&
+            fail "$name: the program logged more than the sound category's refusals"
+        [ -z "$(grep '^tessivo\.' "$work/$name.out" | sort | uniq -d)" ] ||
+            fail "$name: a refusal logged twice"
+        grep -qF "$refusal" "$work/$name.out" || fail "$name: no \"$refusal\" logged"
+    fi
     [ -n "$tune" ] || [ ! -e "$work/program/$music_file" ] || fail "$name: $music_file left behind"
 }
 
@@ -103,7 +124,16 @@ run midi-only 1 0 "$play_seconds"
 python3 "$check" played "$work/midi-only.log" "$played" || failed="$failed midi-only"
 run no-midi 0 1 3
 python3 "$check" silent "$work/no-midi.log" || failed="$failed no-midi"
+run refused-division 1 0 "$play_seconds" "midiStreamProperty(MIDIPROP_SET | MIDIPROP_TIMEDIV)" \
+    WINMM_STANDIN_REFUSE_TIMEDIV=1
+python3 "$check" refused-division "$work/refused-division.log" "$played" ||
+    failed="$failed refused-division"
+run lost-buffer 1 0 "$play_seconds" "midiStreamOut failed" WINMM_STANDIN_FAIL_STREAMOUT=6
+python3 "$check" lost-buffer "$work/lost-buffer.log" "$played" || failed="$failed lost-buffer"
+run held 1 0 "$play_seconds" "kept" WINMM_STANDIN_HOLD=1
+python3 "$check" held "$work/held.log" "$played" || failed="$failed held"
 [ -z "$failed" ] || fail "the sound was wrong in:$failed (see above)"
 keep
 echo "sound under wine: every message in order and in time, with and without a wave device;" \
-    "silent without a MIDI device"
+    "silent without a MIDI device; in time, no note left sounding and a clean end with a" \
+    "driver that keeps its division, refuses a buffer or keeps its buffers"

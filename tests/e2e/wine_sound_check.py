@@ -8,6 +8,15 @@
                                            tolerance of its time; the stream reset and closed at
                                            the end; no wave device opened
   wine_sound_check.py silent LOG           checks a run without a MIDI device: nothing sent
+  wine_sound_check.py refused-division LOG MIDI
+                                           as played, where the driver kept its own division:
+                                           the program read it back and played in time with it
+  wine_sound_check.py lost-buffer LOG MIDI as played, where the driver refused one buffer: every
+                                           other message in order and in time, all notes off on
+                                           the lost buffer's channels by the time its note-offs
+                                           were due
+  wine_sound_check.py held LOG MIDI        as played, where the driver kept its buffers through
+                                           the reset: they were left to it, untouched, at exit
 """
 import statistics
 import struct
@@ -230,6 +239,102 @@ def check_played(log_path, midi_path):
         fail("the MIDI device was not closed after the reset")
 
 
+ALL_NOTES_OFF = 123
+
+
+def is_all_notes_off(message):
+    return message[0] & 0xF0 == 0xB0 and message[1] == ALL_NOTES_OFF and message[2] == 0
+
+
+def deviations_within(times, what):
+    """Times (seen, due) in us: within the tolerance of one another's offset."""
+    deviations = [seen - due for seen, due in times]
+    origin = statistics.median(deviations)
+    worst = max(abs(d - origin) for d in deviations)
+    late = sum(1 for d in deviations if abs(d - origin) > TOLERANCE_US)
+    print(f"{what}: {len(times)} messages, deviation from the file's times max "
+          f"{worst / 1000:.3f} ms")
+    if late:
+        fail(f"{what}: {late} messages more than {TOLERANCE_US / 1000:g} ms off their time")
+    return origin
+
+
+def check_lost_buffer(log_path, midi_path):
+    with open(midi_path, "rb") as midi:
+        file_messages, end_us = read_smf(midi.read())
+    lines = read_log(log_path)
+    calls = [call for _, call, _ in lines]
+    if "refused" not in {w for _, call, rest in lines if call == "midiStreamOut" for w in rest}:
+        fail("the stand-in refused no midiStreamOut")
+    lost = [tuple(int(x, 16) for x in rest[:3]) for _, call, rest in lines if call == "lost"]
+    if not lost:
+        fail("the refused buffer held no message")
+    got = sounding(lines)
+    notes_off = [g for g in got if is_all_notes_off(g[1:4])]
+    played = [g for g in got if not is_all_notes_off(g[1:4])]
+    n = len(file_messages)
+    expected = [(p * end_us + m[0],) + tuple(m[1:]) for p in range(len(played) // n + 2)
+                for m in file_messages]
+    # The lost run stands where the played messages first differ from the file.
+    k = next((i for i, g in enumerate(played) if tuple(g[1:4]) != tuple(expected[i][1:])),
+             len(played))
+    if [tuple(m[1:]) for m in expected[k:k + len(lost)]] != lost:
+        fail(f"the messages lost with the refused buffer are not the file's from message {k} on")
+    rest = expected[:k] + expected[k + len(lost):]
+    for i, g in enumerate(played):
+        if tuple(g[1:4]) != tuple(rest[i][1:]):
+            fail(f"played message {i} is {g[1]:02x} {g[2]:02x} {g[3]:02x}, the file has "
+                 f"{rest[i][1]:02x} {rest[i][2]:02x} {rest[i][3]:02x}")
+    pairs = [(g[0], rest[i][0]) for i, g in enumerate(played)]
+    origin = deviations_within(pairs, "around the lost buffer")
+    channels = {m[0] & 0x0F for m in lost if 0x80 <= m[0] < 0xF0}
+    ended = {g[1] & 0x0F for g in notes_off}
+    if not channels <= ended:
+        fail(f"no all-notes-off on channel(s) {sorted(channels - ended)} of the lost buffer")
+    # A note whose note-off was lost ends no later than that note-off was due, and after the
+    # last message that did play before the lost ones (its note-on among them).
+    earliest = played[k - 1][0] - origin - TOLERANCE_US if k else float("-inf")
+    for index, message in enumerate(lost):
+        status, _, velocity = message
+        if not (status & 0xF0 == 0x80 or (status & 0xF0 == 0x90 and velocity == 0)):
+            continue
+        due = expected[k + index][0]
+        if not any(earliest <= g[0] - origin <= due + TOLERANCE_US and g[1] & 0x0F == status & 0x0F
+                   for g in notes_off):
+            fail(f"the lost note-off {status:02x} {message[1]:02x} 00, due at {due / 1000:.3f} ms, "
+                 "has no all-notes-off on its channel by then: the note hangs")
+    if "midiOutReset" not in calls or "midiStreamClose" not in calls:
+        fail("the stream was not reset and closed at the end")
+    print(f"lost buffer: {len(lost)} messages lost, all notes off on {sorted(channels)}, "
+          "no note hangs")
+
+
+def check_refused_division(log_path, midi_path):
+    lines = read_log(log_path)
+    refused = [rest for _, call, rest in lines if call == "midiStreamProperty" and
+               rest[:2] == ["set", "timediv"] and rest[-1:] == ["refused"]]
+    read_back = [rest for _, call, rest in lines if call == "midiStreamProperty" and
+                 rest[:2] == ["get", "timediv"]]
+    if not refused:
+        fail("the stand-in refused no division")
+    if not read_back:
+        fail("the program did not read back the division the driver kept")
+    print(f"division refused ({refused[0][2]}), read back: {read_back[0][2]}")
+    check_played(log_path, midi_path)
+
+
+def check_held(log_path, midi_path):
+    check_played(log_path, midi_path)
+    lines = read_log(log_path)
+    held = [rest for _, call, rest in lines if call == "held" and rest[:2] == ["at", "exit"]]
+    if not held:
+        fail("no buffer was held at the end: the stand-in did not hold them")
+    fields = dict(w.split("=") for w in held[-1][2:])
+    if int(fields["changed"]) or not int(fields["intact"]):
+        fail(f"buffers the driver held at exit: {held[-1][2:]}; a changed one was freed")
+    print(f"held at exit: {fields['intact']} buffers, untouched")
+
+
 def check_silent(log_path):
     lines = read_log(log_path)
     calls = [call for _, call, _ in lines]
@@ -249,6 +354,12 @@ def main():
         check_played(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "silent":
         check_silent(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "refused-division":
+        check_refused_division(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "lost-buffer":
+        check_lost_buffer(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "held":
+        check_held(sys.argv[2], sys.argv[3])
     else:
         print(__doc__, file=sys.stderr)
         sys.exit(2)

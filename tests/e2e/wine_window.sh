@@ -7,7 +7,8 @@
 # window-manager close request ends it with exit code 0 and the tune deleted. Run again, the
 # session's end (wineboot --end-session: WM_QUERYENDSESSION, WM_ENDSESSION, then wine stops the
 # process as Windows does) deletes the tune too: Qt quits at WM_ENDSESSION, closing the window
-# as its close button does.
+# as its close button does. With WINE_WINDOW_TUNE_KEPT=1 the folder carries the tune as the setup
+# program installs it, read-only: it is there all along, and both ends leave it as it was.
 set -euo pipefail
 folder=$1
 xwin=$2
@@ -33,6 +34,15 @@ fail() {
 }
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
+kept=${WINE_WINDOW_TUNE_KEPT:-}
+# tune_left <when>: the tune is gone, or with a kept tune, there as it was.
+tune_left() {
+    if [ -n "$kept" ]; then
+        cmp -s "$program/$music_file" "$work/kept.mid" || fail "$music_file changed or gone $1"
+    else
+        [ ! -e "$program/$music_file" ] || fail "$music_file is left behind $1"
+    fi
+}
 start() {
     (cd "$program" && exec wine ./tessivo.exe) >"$work/program.log" 2>&1 &
     SESSION_PROGRAM_PID=$!
@@ -50,6 +60,9 @@ if [ -n "${WINE_WINDOW_IN_PLACE:-}" ]; then
 else
     program=$work/program
     cp -r "$folder" "$program"
+fi
+if [ -n "$kept" ]; then
+    cp "$program/$music_file" "$work/kept.mid" || fail "no $music_file in $program to keep"
 fi
 start
 shot=${shot:-$work/shot.png}
@@ -88,11 +101,13 @@ done
 [ -z "$blank" ] || fail "$blank"
 session_close "$xwin" "$title" "$exit_seconds" || fail "no normal end"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
-[ ! -e "$program/$music_file" ] || fail "$music_file is left in the program directory"
+tune_left "after the close"
 
 start
 wineboot --end-session || fail "wineboot --end-session failed"
 session_wait_exit "$exit_seconds" || fail "still running ${exit_seconds} s after the session's end"
-[ ! -e "$program/$music_file" ] || fail "$music_file is left behind at the session's end"
-echo "window shown with its texts, $music_file written while it ran; the close request: exit code 0," \
-    "$music_file deleted; the session's end: $music_file deleted"
+tune_left "at the session's end"
+while_running="written while it ran" left=deleted
+[ -z "$kept" ] || { while_running="read-only, there all along"; left="kept as it was"; }
+echo "window shown with its texts, $music_file $while_running; the close request: exit code 0," \
+    "$music_file $left; the session's end: $music_file $left"

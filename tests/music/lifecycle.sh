@@ -8,6 +8,9 @@
 #   unwritable directory nothing is ever written (root writes anywhere: chattr +i stops it)
 #   a read-only tune     is neither deleted nor rewritten; it plays and stays
 #   a directory of that name stays
+#   started through a link the program directory is the program file's, links resolved: the
+#                        tune is written there (as for /usr/bin/tessivo -> ../lib/tessivo/tessivo),
+#                        never beside the link nor in the working directory
 set -euo pipefail
 program=$1
 xwin=$2
@@ -101,4 +104,19 @@ if chattr +i "$work/unwritable/program" 2>/dev/null; then
 else
     echo "unwritable directory: skipped, chattr +i is not supported on this file system"
 fi
-echo "clean, left behind (twice), read-only, directory: as the state table says"
+# The link in bin/, run from bin/ itself: the tune goes beside the program file in lib/tessivo/.
+current=linked
+mkdir -p "$work/linked/lib/tessivo" "$work/linked/bin"
+cp "$program" "$work/linked/lib/tessivo/tessivo"
+ln -s ../lib/tessivo/tessivo "$work/linked/bin/tessivo"
+session_run_copy "$work/linked/bin/tessivo" "$work/linked/program.log"
+"$xwin" wait "$title" "$start_seconds" >/dev/null || fail "no window \"$title\""
+cmp -s "$work/linked/lib/tessivo/$music_file" "$tune" ||
+    fail "while running: no tune beside the program file in lib/tessivo"
+[ ! -e "$work/linked/bin/$music_file" ] || fail "while running: a $music_file beside the link"
+"$xwin" close "$title" || fail "could not send the close request"
+session_wait_exit "$exit_seconds" || fail "still running ${exit_seconds} s after the close"
+[ "$SESSION_EXIT_CODE" -eq 0 ] || fail "exit code $SESSION_EXIT_CODE, expected 0"
+[ -z "$(find "$work/linked" -name "$music_file")" ] || fail "after closing: $music_file left"
+
+echo "clean, left behind (twice), read-only, directory, through a link: as the state table says"

@@ -67,10 +67,10 @@ private slots:
 // Rendered offline without any device: the tune sounds, and the second pass is the first one
 // again, starting at the frame of the first pass's last event.
 void TestFluidSynth::tuneRepeatsRightAfterItsLastEvent() {
-    const std::string soundFont = rt::sound::findSoundFont();
+    const std::string soundFont = rt::sound::fluidsynth::findSoundFont();
     if (soundFont.empty())
         QSKIP("no General MIDI SoundFont installed (Debian: timgm6mb-soundfont)");
-    auto synth = rt::sound::FluidSynthesiser::create(soundFont, {kRate, false});
+    auto synth = rt::sound::fluidsynth::FluidSynthesiser::create(soundFont, {kRate, false});
     QVERIFY(synth);
     const auto sequence = tuneSequence();
     QVERIFY(sequence);

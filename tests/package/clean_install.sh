@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # clean_install.sh <tessivo_*.deb> <xwin> <session.sh>: installs the package into a fresh minimal
 # Debian 12 (debootstrap --variant=minbase) with `apt-get install ./tessivo_*.deb`, as a user
-# would, starts /usr/bin/tessivo there on a private Xvfb of the host and checks that the window
-# comes up with its title, that its Chinese texts are drawn with ink and not as missing-glyph
-# boxes, that the program opens the General MIDI SoundFont, and that it removes its music file
-# when the window is closed. Needs root.
+# would, starts /usr/bin/tessivo there as an ordinary user (uid 1000) on a private Xvfb of the
+# host and checks that the window comes up with its title, that its Chinese texts are drawn with
+# ink and not as missing-glyph boxes, and that the program plays the tune the package put beside
+# it: it opens the General MIDI SoundFont, and the tune's file stays as it is. A run as root
+# deletes that file and writes it back at the close, the package's bytes. No liangzhu.mid that no
+# package owns is left anywhere. Needs root.
 #
 # The cache (TESSIVO_PACKAGE_CACHE, default /var/cache/tessivo-package), reused when present:
 #   bookworm-minbase.tar  the debootstrap result with apt's package lists, unpacked anew each run
@@ -58,7 +60,7 @@ if [ ! -f "$base" ]; then
         exit 1
     fi
     mount -t proc proc "$made/proc"
-    chroot "$made" apt-get update -qq
+    chroot "$made" apt-get -o DPkg::Lock::Timeout=600 update -qq
     umount "$made/proc"
     rm -f "$made"/var/cache/apt/archives/*.deb
     tar -C "$made" --numeric-owner -cf "$base.new" .
@@ -96,7 +98,7 @@ unpacked=$SECONDS
 
 echo "== apt-get install ./$(basename "$deb")"
 if ! chroot "$root" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q "/tmp/$(basename "$deb")" >"$work/apt.log" 2>&1; then
+    apt-get -o DPkg::Lock::Timeout=600 install -y -q "/tmp/$(basename "$deb")" >"$work/apt.log" 2>&1; then
     tail -n 40 "$work/apt.log" >&2
     echo "FAIL: apt-get could not install the package on a clean Debian 12" >&2
     exit 1
@@ -122,14 +124,26 @@ cat >"$root/tmp/latin-fonts/fonts.conf" <<'CONF'
 </fontconfig>
 CONF
 
-# run_installed <name> [VAR=value...]: starts /usr/bin/tessivo in the root as root, so that it can
-# write its music file beside itself as the program does; waits for the window and photographs it.
+# The ordinary user who runs the program, as a desktop's first user is made.
+user_id=1000
+chroot "$root" useradd -m -u "$user_id" -s /bin/bash user
+mkdir -m 700 "$root/tmp/runtime-$user_id" "$root/tmp/runtime"
+chown "$user_id:$user_id" "$root/tmp/runtime-$user_id"
+
+# run_installed <name> user|root [VAR=value...]: starts /usr/bin/tessivo in the root as the
+# ordinary user or as root; waits for the window and photographs it.
 run_installed() {
-    local name=$1
-    shift
+    local name=$1 who=$2
+    shift 2
+    local as=(--userspec="$user_id:$user_id") home=/home/user runtime=/tmp/runtime-$user_id
+    if [ "$who" = root ]; then
+        as=()
+        home=/root
+        runtime=/tmp/runtime
+    fi
     SESSION_PROGRAM_LOG=$work/$name.log
-    chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 DISPLAY="$DISPLAY" \
-        XDG_RUNTIME_DIR=/tmp/runtime QT_QPA_PLATFORM=xcb "$@" /usr/bin/tessivo \
+    chroot "${as[@]}" "$root" env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 \
+        DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$@" /usr/bin/tessivo \
         >"$SESSION_PROGRAM_LOG" 2>&1 &
     SESSION_PROGRAM_PID=$!
     "$xwin" wait "$SESSION_TITLE" 60 >/dev/null ||
@@ -138,7 +152,20 @@ run_installed() {
     sleep 1
     "$xwin" shot "$SESSION_TITLE" "$work/$name.png" || session_fail "no screenshot"
 }
-mkdir -m 700 "$root/tmp/runtime"
+
+# The program and its tune as the package lays them out; the tune's checksum as dpkg keeps it.
+[ "$(readlink "$root/usr/bin/tessivo")" = ../lib/tessivo/tessivo ] ||
+    session_fail "/usr/bin/tessivo is no link to ../lib/tessivo/tessivo"
+tune=$root/usr/lib/tessivo/liangzhu.mid
+tune_sum=$(sed -n 's|^\([0-9a-f]*\)  usr/lib/tessivo/liangzhu\.mid$|\1|p' \
+    "$root/var/lib/dpkg/info/tessivo.md5sums")
+[ -n "$tune_sum" ] || session_fail "the package owns no /usr/lib/tessivo/liangzhu.mid"
+# same_tune <when>: the tune is there with the package's bytes.
+same_tune() {
+    [ -f "$tune" ] || session_fail "$1: no $tune"
+    [ "$(md5sum <"$tune" | cut -d' ' -f1)" = "$tune_sum" ] ||
+        session_fail "$1: $tune is not the package's"
+}
 
 # The SoundFont is read once at the start of the music; an inotify watch sees it opened.
 sf2=$root/usr/share/sounds/sf2
@@ -150,7 +177,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 started_program=$SECONDS
-run_installed installed
+run_installed installed user
 soundfont=
 for _ in $(seq 150); do
     soundfont=$(grep -m1 '\.sf[23]$' "$work/opened" || true)
@@ -158,14 +185,26 @@ for _ in $(seq 150); do
     sleep 0.2
 done
 [ -n "$soundfont" ] || session_fail "the program opened no SoundFont in /usr/share/sounds/sf2"
-[ -f "$root/usr/bin/liangzhu.mid" ] || session_fail "no music file /usr/bin/liangzhu.mid while running"
+same_tune "while the user's run plays"
 session_close "$xwin" "$SESSION_TITLE" 20 || session_fail "no normal end"
 [ "$SESSION_EXIT_CODE" -eq 0 ] || session_fail "exit code $SESSION_EXIT_CODE"
-[ ! -e "$root/usr/bin/liangzhu.mid" ] || session_fail "the music file is left in /usr/bin"
+same_tune "after the user's run"
 ran=$SECONDS
 
-run_installed boxes FONTCONFIG_FILE=/tmp/latin-fonts/fonts.conf
+run_installed boxes user FONTCONFIG_FILE=/tmp/latin-fonts/fonts.conf
 session_close "$xwin" "$SESSION_TITLE" 20 || session_fail "no normal end of the run without Chinese fonts"
+
+# Root may delete the tune: its run does so at the start, silent, and writes it back at the close.
+run_installed root root
+[ ! -e "$tune" ] || session_fail "a run as root did not delete $tune"
+session_close "$xwin" "$SESSION_TITLE" 20 || session_fail "no normal end of the run as root"
+[ "$SESSION_EXIT_CODE" -eq 0 ] || session_fail "exit code $SESSION_EXIT_CODE of the run as root"
+same_tune "after the run as root"
+# Wherever a run may have written one: every liangzhu.mid there is belongs to a package.
+while IFS= read -r -d '' found; do
+    chroot "$root" dpkg -S "${found#"$root"}" >/dev/null 2>&1 ||
+        session_fail "${found#"$root"} belongs to no package"
+done < <(find "$root" -xdev -name liangzhu.mid -print0)
 
 # 标签6, the teal two-line note at (8, 80), 440 x 48: its ink, and how much of it differs from
 # the same label drawn with missing-glyph boxes.
@@ -185,8 +224,8 @@ echo "label 标签6: $ink_chinese ink pixels; boxes $ink_boxes; $different pixel
 [ "${different%%.*}" -ge $((ink_chinese / 2)) ] ||
     session_fail "label 标签6 looks like missing-glyph boxes ($different of $ink_chinese pixels differ)"
 
-echo "clean install: title \"$SESSION_TITLE\", Chinese drawn, SoundFont $soundfont opened," \
-    "music file removed on close"
+echo "clean install: title \"$SESSION_TITLE\", Chinese drawn; as user $user_id: SoundFont" \
+    "$soundfont opened, the package's tune played and left; as root: deleted, written back"
 echo "times: root ready $((unpacked - started)) s, apt-get install $((installed - unpacked)) s," \
     "first run $((ran - started_program)) s, total $((SECONDS - started)) s"
 touch "$cache/.complete"

@@ -241,6 +241,36 @@ QByteArray withJpegSize(QByteArray jpeg, int width, int height) {
     return jpeg;
 }
 
+QByteArray exifOrientationBlock(int orientation, bool bigEndian) {
+    const auto word = [bigEndian](int v) {
+        return bigEndian ? bytes({v >> 8, v}) : bytes({v, v >> 8});
+    };
+    const auto longWord = [bigEndian](std::uint32_t v) {
+        return bigEndian ? bigEndian32(v) : little32({v});
+    };
+    QByteArray out("Exif\0\0", 6);
+    out.append(bigEndian ? "MM" : "II");
+    out.append(word(42));
+    out.append(longWord(8));  // IFD0 right after the header
+    out.append(word(1));      // one entry
+    out.append(word(0x0112)); // Orientation
+    out.append(word(3));      // SHORT
+    out.append(longWord(1));
+    out.append(word(orientation));
+    out.append(word(0));     // the rest of the value field
+    out.append(longWord(0)); // no next IFD
+    return out;
+}
+
+QByteArray withApp1(const QByteArray& jpeg, const QByteArray& payload) {
+    const int length = int(payload.size()) + 2;
+    QByteArray out = jpeg.left(2);
+    out.append(bytes({0xFF, 0xE1, length >> 8, length}));
+    out.append(payload);
+    out.append(jpeg.mid(2));
+    return out;
+}
+
 QByteArray bmpByQt(const QImage& picture) {
     QByteArray out;
     QBuffer buffer(&out);
@@ -592,12 +622,22 @@ QByteArray gifOfIndices(int width, int height, const std::function<int(int x, in
     return out;
 }
 
-static QByteArray iconBitmap(const QImage& picture, int bits) {
+// The colour rows bottom-up, then the AND mask's.
+static QByteArray iconBitmap(const IconEntry& entry) {
+    const QImage& picture = entry.picture;
+    const int bits = entry.bits;
+    QList<QRgb> palette;
+    for (int y = 0; bits <= 8 && y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qAlpha(c) != 0 && !palette.contains(c | 0xFF000000) && palette.size() < (1 << bits))
+                palette.append(c | 0xFF000000);
+        }
     QByteArray out;
     const int width = picture.width(), height = picture.height();
     const int stride = ((width * bits + 31) / 32) * 4;
     const int maskStride = ((width + 31) / 32) * 4;
-    put32(out, 40);
+    put32(out, std::uint32_t(entry.headerSize));
     put32(out, std::uint32_t(width));
     put32(out, std::uint32_t(height * 2));
     put16(out, 1);
@@ -606,22 +646,39 @@ static QByteArray iconBitmap(const QImage& picture, int bits) {
     put32(out, std::uint32_t((stride + maskStride) * height));
     put32(out, 0);
     put32(out, 0);
+    put32(out, bits <= 8 ? std::uint32_t(palette.size()) : 0);
     put32(out, 0);
-    put32(out, 0);
+    out.append(QByteArray(entry.headerSize - 40, '\0'));
+    for (QRgb c : palette)
+        put32(out, c & 0xFFFFFF);
+    QByteArray mask;
     for (int y = height - 1; y >= 0; --y) {
-        QByteArray row;
+        QByteArray row(stride, '\0');
+        QByteArray maskRow(maskStride, '\0');
         for (int x = 0; x < width; ++x) {
             const QRgb c = picture.pixel(x, y);
-            row.append(char(qBlue(c)));
-            row.append(char(qGreen(c)));
-            row.append(char(qRed(c)));
+            // Black under the mask, as writers leave it: colour there would invert the screen.
+            if (qAlpha(c) == 0) {
+                maskRow[x / 8] = char(maskRow[x / 8] | (0x80 >> (x % 8)));
+                continue;
+            }
+            if (bits <= 8) {
+                const int index = int(palette.indexOf(c | 0xFF000000));
+                const int shift = 8 - bits - (x * bits) % 8;
+                row[x * bits / 8] = char(row[x * bits / 8] | (index << shift));
+                continue;
+            }
+            const int at = x * bits / 8;
+            row[at] = char(qBlue(c));
+            row[at + 1] = char(qGreen(c));
+            row[at + 2] = char(qRed(c));
             if (bits == 32)
-                row.append(char(0xFF));
+                row[at + 3] = char(entry.zeroAlpha ? 0 : qAlpha(c));
         }
-        row.append(QByteArray(stride - row.size(), '\0'));
         out.append(row);
+        mask.append(maskRow);
     }
-    out.append(QByteArray(qsizetype(maskStride) * height, '\0'));
+    out.append(mask);
     return out;
 }
 
@@ -635,7 +692,7 @@ QByteArray icon(const QList<IconEntry>& entries, bool cursor) {
             entry.picture.save(&buffer, "PNG");
             images.append(png);
         } else {
-            images.append(iconBitmap(entry.picture, entry.bits));
+            images.append(iconBitmap(entry));
         }
     }
     QByteArray out;

@@ -57,6 +57,15 @@ QByteArray progressiveJpegGradient(int width, int height);
 // Writes the width and height into the first frame header of a JPEG.
 QByteArray withJpegSize(QByteArray jpeg, int width, int height);
 
+// The payload of an APP1 "Exif" segment as cameras write it: the signature, a TIFF header in
+// either byte order, IFD0 of one Orientation entry (SHORT, count 1), no IFD after it. Its fields
+// by offset in the payload: 6 byte order, 8 the number 42, 10 IFD0's offset (8, from the byte
+// order), 14 IFD0's entry count, 16 tag, 18 type, 20 count, 24 value, 28 the next IFD's offset.
+QByteArray exifOrientationBlock(int orientation, bool bigEndian = false);
+// The JPEG with an APP1 segment of that payload right after its start marker, where cameras put
+// it.
+QByteArray withApp1(const QByteArray& jpeg, const QByteArray& payload);
+
 // Qt's writer: 24 bits for RGB32 pictures, 8 for indexed ones.
 QByteArray bmpByQt(const QImage& picture);
 // A 2-bit BMP (four colours), which only our own reader takes.
@@ -95,9 +104,13 @@ QByteArray gif(const QList<QImage>& frames, const char* version = "GIF89a");
 QByteArray gifOfIndices(int width, int height, const std::function<int(int x, int y)>& index,
                         int transparentIndex = -1);
 
+// A bitmap entry masks the picture's fully transparent pixels; of 1, 4 or 8 bits, its palette
+// holds the picture's colours in the order they first appear.
 struct IconEntry {
     QImage picture;
-    int bits; // 24 or 32 for a bitmap entry; 0 for a PNG entry
+    int bits;               // 1, 4, 8, 24 or 32 for a bitmap entry; 0 for a PNG entry
+    int headerSize = 40;    // a bitmap's: 40, 108 (version 4) or 124 (version 5)
+    bool zeroAlpha = false; // a 32-bit bitmap's fourth bytes all zero, as older writers leave them
 };
 QByteArray icon(const QList<IconEntry>& entries, bool cursor = false);
 

@@ -76,6 +76,8 @@ private slots:
     void secondOpenReplacesTheTexts();
     void oneDecodePerOpen();
     void transparentPartsShowTheBackgroundColour();
+    void maskedIconPartsShowTheBackgroundColour_data();
+    void maskedIconPartsShowTheBackgroundColour();
     void grownWindowPaintsThePictureOnce();
     void grownWindowShowsTheWholeWindow_data();
     void grownWindowShowsTheWholeWindow();
@@ -85,6 +87,8 @@ private slots:
     void dropWithoutAFileIsRefused();
     void busyCursorWhileALargePictureOpens_data();
     void busyCursorWhileALargePictureOpens();
+    void photoOnItsSideOpensUpright_data();
+    void photoOnItsSideOpensUpright();
     void openStoppedByTheEndChangesNothing();
 
 private:
@@ -351,9 +355,8 @@ void TestOpenPicture::grownWindowShowsTheWholeWindow_data() {
     QTest::addColumn<QSize>("windowSize");
     QTest::addColumn<bool>("insideScreen");
     QTest::newRow("700 x 560") << QSize(700, 560) << QSize(740, 785) << true;
-    // A backing store of many megabytes, whose pages are prepared while the canvas paints. The
-    // offscreen platform pushes a window that sticks out of its screen back in, a little.
-    QTest::newRow("2300 x 1900") << QSize(2300, 1900) << QSize(2340, 2125) << false;
+    // A backing store of many megabytes, whose pages are prepared while the canvas paints.
+    QTest::newRow("2300 x 1900") << QSize(2300, 1900) << QSize(2340, 2125) << true;
 }
 
 void TestOpenPicture::grownWindowShowsTheWholeWindow() {
@@ -421,6 +424,41 @@ void TestOpenPicture::transparentPartsShowTheBackgroundColour() {
     painter.end();
     QCOMPARE(shown.pixel(4, 4), canvas.backgroundColour().rgb());
     QCOMPARE(shown.pixel(28, 4), 0xFF0000FFu);
+}
+
+void TestOpenPicture::maskedIconPartsShowTheBackgroundColour_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("zeroAlpha");
+    QTest::newRow("24 bits") << 24 << false;
+    QTest::newRow("32 bits, no alpha") << 32 << true;
+    QTest::newRow("8 bits") << 8 << false;
+}
+
+void TestOpenPicture::maskedIconPartsShowTheBackgroundColour() {
+    QFETCH(int, bits);
+    QFETCH(bool, zeroAlpha);
+    // A bitmap icon whose AND mask covers its left half.
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(0xFF0000FF);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() / 2; ++x)
+            picture.setPixel(x, y, 0x00000000);
+    const QByteArray icon = fixtures::icon({{picture, bits, 40, zeroAlpha}});
+    QVERIFY(openThroughDialog(writeFile(QStringLiteral("masked.ico"), icon)));
+    const rt::gui::Canvas& canvas = *window_->画板1;
+    QCOMPARE(canvas.size(), picture.size());
+    QCOMPARE(text(editing::storedPictureTexts().widthText), QStringLiteral("32"));
+    QCOMPARE(text(editing::storedPictureTexts().heightText), QStringLiteral("16"));
+
+    QImage shown(canvas.size(), QImage::Format_RGB32);
+    shown.fill(0xFFFF00FF);
+    QPainter painter(&shown);
+    canvas.render(painter, canvas.rect());
+    painter.end();
+    QCOMPARE(shown.pixel(4, 4), canvas.backgroundColour().rgb());
+    QCOMPARE(shown.pixel(15, 15), canvas.backgroundColour().rgb());
+    QCOMPARE(shown.pixel(16, 0), 0xFF0000FFu);
+    QCOMPARE(shown.pixel(31, 15), 0xFF0000FFu);
 }
 
 void TestOpenPicture::dialogOffersEveryFileFromTheLastOne() {
@@ -533,6 +571,43 @@ void TestOpenPicture::busyCursorWhileALargePictureOpens() {
     for (const Qt::CursorShape shape : during.shapes)
         QCOMPARE(shape, busy ? Qt::WaitCursor : Qt::ArrowCursor);
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// A camera held upright stores its photo sideways and says so in EXIF: the sizes, the canvas
+// and the window's size rule all follow the upright picture.
+void TestOpenPicture::photoOnItsSideOpensUpright_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QRgb>("topLeft");
+    // Stored 600 x 500: red, green (top); blue, white (bottom).
+    QTest::newRow("as stored") << 1 << QSize(600, 500) << QSize(640, 725) << QRgb(0xFFFF0000);
+    QTest::newRow("half turn") << 3 << QSize(600, 500) << QSize(640, 725) << QRgb(0xFFFFFFFF);
+    QTest::newRow("quarter turn clockwise")
+        << 6 << QSize(500, 600) << QSize(540, 825) << QRgb(0xFF0000FF);
+    QTest::newRow("quarter turn anticlockwise")
+        << 8 << QSize(500, 600) << QSize(540, 825) << QRgb(0xFF00FF00);
+}
+
+void TestOpenPicture::photoOnItsSideOpensUpright() {
+    QFETCH(int, orientation);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, windowSize);
+    QFETCH(QRgb, topLeft);
+    const QByteArray stored =
+        fixtures::jpeg(fixtures::quadrants(600, 500), fixtures::JpegKind::Baseline, 80);
+    const QString path =
+        writeFile(QStringLiteral("phone.jpg"),
+                  fixtures::withApp1(stored, fixtures::exifOrientationBlock(orientation, true)));
+    QVERIFY(openThroughDialog(path));
+    verifyShown(picture, windowSize);
+    const rt::pictures::Picture& shown = window_->画板1->backgroundPicture();
+    QVERIFY(shown);
+    QCOMPARE(shown->size(), picture);
+    const QRgb seen = shown->pixel(picture.width() / 4, picture.height() / 4);
+    QVERIFY2(qAbs(qRed(seen) - qRed(topLeft)) < 40 && qAbs(qGreen(seen) - qGreen(topLeft)) < 40 &&
+                 qAbs(qBlue(seen) - qBlue(topLeft)) < 40,
+             qPrintable(QString::number(seen, 16)));
 }
 
 // The system asks the program to end while a picture decodes (here: before it starts, so that the

@@ -41,6 +41,10 @@ private slots:
     void quadrants() { checks::checkQuadrants(); }
     void refuses_data();
     void refuses() { checks::checkRefusal(); }
+    void packedDibReadsAsItsFile_data();
+    void packedDibReadsAsItsFile();
+    void packedDibRefused_data();
+    void packedDibRefused();
 };
 
 void TestBmpDecoder::variants_data() {
@@ -429,6 +433,72 @@ void TestBmpDecoder::refuses_data() {
         QTest::newRow("bmp of negative width")
             << fixtures::bmp({.width = -4, .rows = {row32, row32}}) << rt::Error::TooLarge;
     }
+}
+
+// The clipboard's DIB is the file after its 14-byte header; the rows follow the colour table.
+void TestBmpDecoder::packedDibReadsAsItsFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    using fixtures::Bmp;
+    const QByteArray row24 = bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const QByteArray row32 = bytes({1, 2, 3, 0x80, 4, 5, 6, 0, 7, 8, 9, 0xFF, 10, 11, 12, 0x40});
+    QTest::newRow("24 bits") << fixtures::bmp({.rows = {row24, row24}});
+    QTest::newRow("24 bits, a colour table of the entries used")
+        << fixtures::bmp({.coloursUsed = 3, .palette = palette(3), .rows = {row24, row24}});
+    QTest::newRow("8 bits, every index")
+        << fixtures::bmp({.bits = 8,
+                          .palette = QList<QRgb>(256, kWhite).mid(0, 240) + palette(16),
+                          .rows = {bytes({0, 255, 250, 3}), bytes({241, 2, 1, 0})}});
+    QTest::newRow("4 bits, five colours used")
+        << fixtures::bmp({.bits = 4,
+                          .coloursUsed = 5,
+                          .palette = palette(5),
+                          .rows = {bytes({0x01, 0x23}), bytes({0x44, 0x10})}});
+    QTest::newRow("1 bit, core header") << fixtures::bmp({.headerSize = 12,
+                                                          .bits = 1,
+                                                          .palette = palette(2),
+                                                          .rows = {bytes({0xA0}), bytes({0x60})}});
+    QTest::newRow("32-bit fields behind a Windows 3 header") << fixtures::bmp(
+        {.bits = 32, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF}, .rows = {row32, row32}});
+    QTest::newRow("32 bits with alpha, top-down, Windows 5 header")
+        << fixtures::bmp({.headerSize = 124,
+                          .height = -2,
+                          .bits = 32,
+                          .compression = 3,
+                          .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                          .rows = {row32, row32}});
+}
+
+void TestBmpDecoder::packedDibReadsAsItsFile() {
+    QFETCH(QByteArray, file);
+    const auto* bytesOf = reinterpret_cast<const std::uint8_t*>(file.constData());
+    const Result<QImage> whole = decodeBmp({bytesOf, std::size_t(file.size())});
+    QVERIFY(whole.ok());
+    const Result<QImage> packed = decodeDib({bytesOf + 14, std::size_t(file.size() - 14)});
+    QVERIFY(packed.ok());
+    QCOMPARE(packed.value(), whole.value());
+}
+
+void TestBmpDecoder::packedDibRefused_data() {
+    QTest::addColumn<QByteArray>("dib");
+    const QByteArray file = fixtures::bmp({.bits = 8,
+                                           .coloursUsed = 16,
+                                           .palette = palette(16),
+                                           .rows = {bytes({0, 1, 2, 3}), bytes({4, 5, 6, 7})}});
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("the header cut") << file.mid(14, 20);
+    QTest::newRow("a colour table without rows") << file.mid(14, 40 + 16 * 4);
+    // 2^32 - 1 colours used: the table's end lies far past the bytes, without overflowing.
+    QByteArray huge = file.mid(14);
+    huge.replace(32, 4, QByteArray(4, '\xFF'));
+    huge[14] = 24;
+    QTest::newRow("a colour table larger than the bytes") << huge;
+}
+
+void TestBmpDecoder::packedDibRefused() {
+    QFETCH(QByteArray, dib);
+    const Result<QImage> packed = decodeDib(
+        {reinterpret_cast<const std::uint8_t*>(dib.constData()), std::size_t(dib.size())});
+    QVERIFY(!packed.ok());
 }
 
 QTEST_GUILESS_MAIN(TestBmpDecoder)

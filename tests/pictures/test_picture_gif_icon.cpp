@@ -3,8 +3,8 @@
 
 #include "picture_checks.h"
 #include "picture_fixtures.h"
+#include "runtime/core/pictures/icon_decoder.h"
 #include "runtime/core/pictures/picture.h"
-#include "runtime/core/pictures/qt_image_formats.h"
 
 using namespace rt::pictures;
 using checks::kExact;

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "runtime/core/bytes.h"
+#include "runtime/core/pictures/bmp_decoder.h"
 #include "runtime/core/pictures/bmp_writer.h"
 
 namespace {
@@ -70,6 +71,8 @@ private slots:
     void fileSizeLimits_data();
     void fileSizeLimits();
     void refusesPictureOverFourGibibytes();
+    void keepingAlphaReadsBackAsItWas_data();
+    void keepingAlphaReadsBackAsItWas();
 };
 
 void TestBmpWriter::layout_data() {
@@ -195,6 +198,61 @@ void TestBmpWriter::refusesPictureOverFourGibibytes() {
     const auto encoded = rt::pictures::encodeBmp(huge);
     QVERIFY(!encoded.ok());
     QCOMPARE(encoded.error(), rt::Error::TooLarge);
+}
+
+namespace {
+
+// The patterned picture with alpha running through every value, row by row, so that each
+// channel of each alpha shows.
+QImage translucent(int width, int height, QImage::Format format) {
+    QImage image = patterned(width, height).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            image.setPixel(x, y,
+                           qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), (x + 37 * y) % 256));
+        }
+    return image.convertToFormat(format);
+}
+
+} // namespace
+
+// The decoder gives back each pixel as the picture premultiplied holds it; an opaque picture
+// takes the 24-bit file, so three bytes a pixel.
+void TestBmpWriter::keepingAlphaReadsBackAsItWas_data() {
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("bitsPerPixel");
+    QTest::newRow("opaque") << patterned(37, 150) << 24;
+    QTest::newRow("alpha channel, every pixel opaque")
+        << patterned(37, 150).convertToFormat(QImage::Format_ARGB32) << 24;
+    QTest::newRow("one transparent pixel at the end") << [] {
+        QImage image = patterned(37, 150).convertToFormat(QImage::Format_ARGB32);
+        image.setPixel(36, 149, 0x00000000);
+        return image;
+    }() << 32;
+    QTest::newRow("every alpha") << translucent(37, 150, QImage::Format_ARGB32) << 32;
+    // Colours below full alpha were rounded by the premultiplication already.
+    QTest::newRow("premultiplied")
+        << translucent(37, 150, QImage::Format_ARGB32_Premultiplied) << 32;
+    QTest::newRow("one pixel") << translucent(1, 1, QImage::Format_ARGB32) << 32;
+}
+
+void TestBmpWriter::keepingAlphaReadsBackAsItWas() {
+    QFETCH(QImage, picture);
+    QFETCH(int, bitsPerPixel);
+    const auto encoded = rt::pictures::encodeBmpKeepingAlpha(picture);
+    QVERIFY(encoded.ok());
+    const rt::Bytes& bytes = encoded.value();
+    const auto h = readHeaders(bytes);
+    QVERIFY(h);
+    QCOMPARE(h->bitsPerPixel, bitsPerPixel);
+    QCOMPARE(h->fileSize, std::uint32_t(bytes.size()));
+    const auto decoded = rt::pictures::decodeBmp(rt::asSpan(bytes));
+    QVERIFY(decoded.ok());
+    const QImage::Format format =
+        bitsPerPixel == 24 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    QCOMPARE(decoded.value().format(), format);
+    QCOMPARE(decoded.value(), picture.convertToFormat(format));
 }
 
 QTEST_GUILESS_MAIN(TestBmpWriter)

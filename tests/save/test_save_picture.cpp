@@ -102,6 +102,7 @@ private slots:
     void failedReplaceKeepsOldFileAndTells();
     void snapshotWithoutPixelsKeepsOldFileAndTells();
     void largeSaveGivesTheCursorBack();
+    void savesAPhotoUpright();
 
 private:
     // Opens a JPEG picture of that size with the open handler's steps after its dialog.
@@ -451,6 +452,29 @@ void TestSavePicture::largeSaveGivesTheCursorBack() {
     QCOMPARE(u32At(contentOf(path), 18), 4000u);
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(warnings_->texts, QStringList());
+}
+
+// A photo stored sideways with EXIF orientation 6 is saved as it was shown: upright, caption
+// and all.
+void TestSavePicture::savesAPhotoUpright() {
+    const QString photo = folder_->filePath(QStringLiteral("phone.jpg"));
+    const QByteArray stored =
+        fixtures::jpeg(fixtures::quadrants(300, 200), fixtures::JpegKind::Baseline, 90);
+    QVERIFY(rt::files::writeWhole(rt::Text::fromQString(photo),
+                                  fixtures::withApp1(stored, fixtures::exifOrientationBlock(6))));
+    window_->通用对话框1->setFileName(rt::Text::fromQString(photo));
+    editing::openChosenPicture(*window_);
+    QCOMPARE(window_->画板1->size(), QSize(200, 300));
+    const QString path = pathOf("upright.jpg");
+    saveAs(path);
+    const QByteArray file = contentOf(path);
+    QCOMPARE(u32At(file, 18), 200u);
+    QCOMPARE(u32At(file, 22), 300u);
+    const QImage saved = pixelsOf(file);
+    QCOMPARE(differingPixels(saved, testsupport::grabExact(*window_->画板1)), 0);
+    // The stored bottom left, blue, stands at the top left; clear of the caption at (6, 8).
+    const QRgb topLeft = saved.pixel(50, 100);
+    QVERIFY2(qBlue(topLeft) > 200 && qRed(topLeft) < 60, qPrintable(QString::number(topLeft, 16)));
 }
 
 QTEST_MAIN(TestSavePicture)

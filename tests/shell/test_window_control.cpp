@@ -51,6 +51,9 @@ void TestWindowControl::windowOuterSizeIsClamped_data() {
 void TestWindowControl::windowOuterSizeIsClamped() {
     QFETCH(int, requested);
     QFETCH(int, outer);
+    if (rt::gui::Window::largestOuterSize().width() < outer ||
+        rt::gui::Window::largestOuterSize().height() < outer)
+        QSKIP("needs a screen as large as the window (test_window_control_huge_screen)");
     rt::gui::Window window(463, 491);
     const QPoint topLeft = window.frameGeometry().topLeft();
     window.setOuterWidth(requested);
@@ -64,27 +67,48 @@ void TestWindowControl::windowOuterSizeIsClamped() {
     QCOMPARE(canvas.size(), QSize(outer, outer));
 }
 
+// The window never gets larger than the screen, so centring keeps its title bar on the screen;
+// the place itself truncates toward zero.
 void TestWindowControl::centringTruncatesTowardZero_data() {
     QTest::addColumn<QSize>("outer");
     QTest::addColumn<QPoint>("topLeft");
-    QTest::newRow("layout size") << QSize(463, 491) << QPoint(168, 154);
-    QTest::newRow("800 x 600 photo") << QSize(840, 825) << QPoint(-20, -12);
-    QTest::newRow("odd excess") << QSize(803, 801) << QPoint(-1, 0);
+    QTest::addColumn<QSize>("limited");
+    QTest::addColumn<QPoint>("limitedTopLeft");
+    QTest::newRow("layout size") << QSize(463, 491) << QPoint(168, 154) << QSize(463, 491)
+                                 << QPoint(168, 154);
+    QTest::newRow("800 x 600 photo")
+        << QSize(840, 825) << QPoint(-20, -12) << QSize(800, 800) << QPoint(0, 0);
+    QTest::newRow("odd excess") << QSize(803, 801) << QPoint(-1, 0) << QSize(800, 800)
+                                << QPoint(0, 0);
+    QTest::newRow("only wider") << QSize(1205, 475) << QPoint(-202, 162) << QSize(800, 475)
+                                << QPoint(0, 162);
+    QTest::newRow("only higher, odd")
+        << QSize(463, 5001) << QPoint(168, -2100) << QSize(463, 800) << QPoint(168, 0);
 }
 
 void TestWindowControl::centringTruncatesTowardZero() {
     QFETCH(QSize, outer);
     QFETCH(QPoint, topLeft);
+    QFETCH(QSize, limited);
+    QFETCH(QPoint, limitedTopLeft);
     if (QGuiApplication::primaryScreen()->geometry() != QRect(QPoint(0, 0), kOffscreenScreen))
         QSKIP("needs the offscreen platform's 800 x 800 screen");
+    QCOMPARE(rt::gui::Window::centredPosition(outer), topLeft);
     auto window = shownWindow(QSize(463, 491));
     QVERIFY(window);
     window->move(10, 20);
     window->setOuterWidth(outer.width());
     window->setOuterHeight(outer.height());
+    QCOMPARE(window->isLimited(), limited != outer);
+    QCOMPARE(QSize(window->outerWidth(), window->outerHeight()), limited);
     window->setPositionProperty(rt::gui::WindowPosition::Centred);
-    QTRY_COMPARE(window->frameGeometry().topLeft(), topLeft);
-    QCOMPARE(window->frameGeometry().size(), outer);
+    QTRY_COMPARE(window->frameGeometry().topLeft(), limitedTopLeft);
+    QCOMPARE(window->frameGeometry().size(), limited);
+    // Back within the screen, the window takes the size asked for and is no longer limited.
+    window->setOuterWidth(463);
+    window->setOuterHeight(491);
+    QVERIFY(!window->isLimited());
+    QCOMPARE(window->frameGeometry().size(), QSize(463, 491));
 }
 
 void TestWindowControl::centringRestoresAMinimisedWindow() {

@@ -7,6 +7,11 @@
 // winmm, as the override takes the whole process.
 //
 // WINMM_STANDIN_LOG: the log file. WINMM_STANDIN_MIDI=0 / WINMM_STANDIN_WAVE=0: no such device.
+// A driver that says no, on demand: WINMM_STANDIN_REFUSE_TIMEDIV=1 refuses to set the division
+// and keeps its own (96 a quarter); WINMM_STANDIN_FAIL_STREAMOUT=n fails the n-th midiStreamOut
+// (its messages are logged as lost); WINMM_STANDIN_HOLD=1 keeps the queued buffers through
+// midiStreamStop and midiOutReset, so that they are never handed back, and checks at the end of
+// the process that each still holds what it held when it was queued.
 #define _WINMM_ // our definitions of the functions mmsystem.h declares
 #include <windows.h>
 
@@ -52,6 +57,32 @@ void logLine(const char* format, ...) {
 bool offered(const char* variable) {
     const char* value = std::getenv(variable);
     return !value || std::strcmp(value, "0") != 0;
+}
+
+bool asked(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+long number(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value ? std::strtol(value, nullptr, 10) : 0;
+}
+
+// A buffer as it was when it was queued, to tell at the end whether anyone wrote over it.
+struct Queued {
+    MIDIHDR* header;
+    LPSTR data;
+    DWORD length;
+    DWORD recorded;
+    unsigned sum;
+};
+
+unsigned sumOf(const char* data, DWORD bytes) {
+    unsigned sum = 2166136261u;
+    for (DWORD i = 0; i < bytes; ++i)
+        sum = (sum ^ static_cast<unsigned char>(data[i])) * 16777619u;
+    return sum;
 }
 
 // The callback a device was opened with.
@@ -115,14 +146,16 @@ struct MidiOut {
     std::deque<MIDIHDR*> queue;
     bool running = false; // else paused or stopped
     bool closing = false;
-    DWORD division = 96;      // ticks a quarter note
-    DWORD tempo = 500000;     // us a quarter note
-    long long originUs = 0;   // the counter at stream time 0
-    long long pausedAtUs = 0; // stream time when paused
-    long long streamUs = 0;   // stream time of the last event played
-    long long tickRest = 0;   // the part of a microsecond carried between events, in 1/division
-    DWORD ticks = 0;          // stream position
-    DWORD offset = 0;         // into the front buffer
+    DWORD division = 96;       // ticks a quarter note
+    DWORD tempo = 500000;      // us a quarter note
+    long long originUs = 0;    // the counter at stream time 0
+    long long pausedAtUs = 0;  // stream time when paused
+    long long streamUs = 0;    // stream time of the last event played
+    long long tickRest = 0;    // the part of a microsecond carried between events, in 1/division
+    DWORD ticks = 0;           // stream position
+    DWORD offset = 0;          // into the front buffer
+    long streamOuts = 0;       // midiStreamOut calls so far
+    std::deque<Queued> queued; // what each queued buffer held then
 };
 
 MidiOut* theMidi = nullptr;
@@ -225,8 +258,13 @@ MMRESULT openMidi(void** handle, UINT device, DWORD_PTR target, DWORD_PTR instan
     return MMSYSERR_NOERROR;
 }
 
-// Takes every queued buffer back; with the lock held.
+// Takes every queued buffer back, unless it holds them; with the lock held.
 void returnBuffers(MidiOut& midi) {
+    if (asked("WINMM_STANDIN_HOLD")) {
+        if (!midi.queue.empty())
+            logLine("held %zu", midi.queue.size());
+        return;
+    }
     while (!midi.queue.empty()) {
         MIDIHDR* header = midi.queue.front();
         midi.queue.pop_front();
@@ -346,7 +384,33 @@ MMRESULT unprepare(bool known, Header* header, DWORD prepared, DWORD queued, MMR
 
 extern "C" {
 
+// At the end of the process: whether the buffers still held are as they were queued, which they
+// are not once the program has given their memory back to the heap.
+void checkHeld() {
+    MidiOut* midi = theMidi;
+    if (!midi || midi->queue.empty())
+        return;
+    int intact = 0;
+    int changed = 0;
+    for (MIDIHDR* header : midi->queue) {
+        const Queued* then = nullptr;
+        for (const Queued& queued : midi->queued)
+            if (queued.header == header)
+                then = &queued;
+        const bool same =
+            then && !IsBadReadPtr(header, sizeof(MIDIHDR)) && header->lpData == then->data &&
+            header->dwBufferLength == then->length && header->dwBytesRecorded == then->recorded &&
+            (header->dwFlags & (MHDR_PREPARED | MHDR_INQUEUE)) == (MHDR_PREPARED | MHDR_INQUEUE) &&
+            !IsBadReadPtr(then->data, then->recorded) &&
+            sumOf(then->data, then->recorded) == then->sum;
+        ++(same ? intact : changed);
+    }
+    logLine("held at exit intact=%d changed=%d", intact, changed);
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_DETACH)
+        checkHeld();
     if (reason == DLL_PROCESS_ATTACH) {
         InitializeCriticalSection(&logLock);
         InitializeCriticalSection(&timerLock);
@@ -437,10 +501,28 @@ MMRESULT WINAPI midiStreamOut(HMIDISTRM handle, LPMIDIHDR header, UINT) {
         return MMSYSERR_INVALHANDLE;
     if (!(header->dwFlags & MHDR_PREPARED))
         return MIDIERR_UNPREPARED;
-    logLine("midiStreamOut bytes=%lu", header->dwBytesRecorded);
     EnterCriticalSection(&midi->lock);
+    const long call = ++midi->streamOuts;
+    if (call == number("WINMM_STANDIN_FAIL_STREAMOUT")) {
+        LeaveCriticalSection(&midi->lock);
+        logLine("midiStreamOut refused bytes=%lu", header->dwBytesRecorded);
+        const auto* event = reinterpret_cast<const DWORD*>(header->lpData);
+        for (DWORD at = 0; (at + 3) * sizeof(DWORD) <= header->dwBytesRecorded; at += 3)
+            if (MEVT_EVENTTYPE(event[at + 2]) == MEVT_SHORTMSG)
+                logLine("lost %02lx %02lx %02lx", event[at + 2] & 0xFF, (event[at + 2] >> 8) & 0xFF,
+                        (event[at + 2] >> 16) & 0xFF);
+        return MMSYSERR_NOMEM;
+    }
+    logLine("midiStreamOut bytes=%lu", header->dwBytesRecorded);
     header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE | MHDR_ISSTRM;
     midi->queue.push_back(header);
+    for (auto it = midi->queued.begin(); it != midi->queued.end(); ++it)
+        if (it->header == header) {
+            midi->queued.erase(it);
+            break;
+        }
+    midi->queued.push_back({header, header->lpData, header->dwBufferLength, header->dwBytesRecorded,
+                            sumOf(header->lpData, header->dwBytesRecorded)});
     LeaveCriticalSection(&midi->lock);
     InterlockedIncrement(&midi->changes);
     SetEvent(midi->wake);
@@ -487,6 +569,12 @@ MMRESULT WINAPI midiStreamProperty(HMIDISTRM handle, LPBYTE data, DWORD flags) {
     MMRESULT result = MMSYSERR_INVALPARAM;
     if (value) {
         DWORD* field = reinterpret_cast<DWORD*>(data) + 1; // after cbStruct
+        if ((flags & MIDIPROP_SET) && (flags & MIDIPROP_TIMEDIV) &&
+            asked("WINMM_STANDIN_REFUSE_TIMEDIV")) {
+            logLine("midiStreamProperty set timediv %lu refused", *field);
+            LeaveCriticalSection(&midi->lock);
+            return MMSYSERR_NOTSUPPORTED;
+        }
         if (flags & MIDIPROP_SET) {
             if (*field != 0)
                 *value = *field;

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # Sourced by tools/headless and the end-to-end tests: the program on a private Xvfb display.
-#   session_start_xvfb <work-dir>        starts Xvfb on a free display and exports DISPLAY
+#   session_start_xvfb <work-dir> [option...]
+#                                        starts Xvfb on a free display, with the options given
+#                                        besides its own, and exports DISPLAY
 #   session_start_program <work-dir> <program>
 #                                        runs a copy of the program from <work-dir>/program, so
 #                                        what it writes beside itself stays out of the build
@@ -26,10 +28,13 @@ SESSION_EXIT_CODE=
 
 session_start_xvfb() {
     local work=$1 number=
+    shift
     mkfifo "$work/displayfd"
     # Xvfb writes its display number to the descriptor once it accepts clients. -noreset: what a
-    # script sets on the root window (xprop's X resources) outlives the client that set it.
-    Xvfb -displayfd 3 -noreset -screen 0 "$SESSION_SCREEN" -nolisten tcp \
+    # script sets on the root window (xprop's X resources) outlives the client that set it. The
+    # server is started here itself, never through a function or a subshell, so that the id kept
+    # is its own and session_stop ends it.
+    command Xvfb -displayfd 3 -noreset -screen 0 "$SESSION_SCREEN" -nolisten tcp "$@" \
         3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
     SESSION_XVFB_PID=$!
     if ! read -r -t 30 number <"$work/displayfd" || [ -z "$number" ]; then

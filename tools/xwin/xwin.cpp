@@ -43,6 +43,10 @@
 //                                         coordinates): clicked, pressed and held, or the
 //                                         pointer moved there
 //   xwin release                          releases the left button
+//   xwin wheel <title> <x> <y> up|down|left|right <notches> [shift]
+//                                         turns the wheel over a point of the window, the
+//                                         horizontal wheel for left and right, with Shift held
+//                                         if asked
 //   xwin drop <title> <x> <y> <file>...   drags the files onto a point of the window and drops
 //                                         them, as a file manager does (XDND); fails when the
 //                                         window refuses them
@@ -696,6 +700,35 @@ int pointer(const Connection& x, const std::string& action, const std::string& t
     return kDone;
 }
 
+int usage();
+
+// X reports the wheel as buttons: 4 up, 5 down, 6 left, 7 right.
+int turnWheel(const Connection& x, const std::string& title, int windowX, int windowY,
+              const std::string& direction, int notches, bool shift) {
+    static const std::array<std::pair<const char*, unsigned>, 4> kWheelButtons{
+        {{"up", 4}, {"down", 5}, {"left", 6}, {"right", 7}}};
+    const auto found = std::find_if(kWheelButtons.begin(), kWheelButtons.end(),
+                                    [&](const auto& entry) { return direction == entry.first; });
+    if (found == kWheelButtons.end() || notches < 0)
+        return usage();
+    const auto point = rootPoint(x, title, windowX, windowY);
+    if (!point)
+        return kFailed;
+    Display* display = x.display();
+    const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+    XTestFakeMotionEvent(display, -1, point->first, point->second, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+    for (int notch = 0; notch < notches; ++notch) {
+        XTestFakeButtonEvent(display, found->second, True, CurrentTime);
+        XTestFakeButtonEvent(display, found->second, False, CurrentTime);
+    }
+    if (shift)
+        XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+    XSync(display, False);
+    return kDone;
+}
+
 int releaseButton(const Connection& x) {
     XTestFakeButtonEvent(x.display(), kLeftButton, False, CurrentTime);
     XSync(x.display(), False);
@@ -1007,6 +1040,14 @@ int runCommand(const Connection& x, const std::vector<std::string>& args) {
     }
     if (command == "release" && count == 1)
         return releaseButton(x);
+    if (command == "wheel" && (count == 6 || (count == 7 && args[6] == "shift"))) {
+        const auto windowX = coordinate(args[2]);
+        const auto windowY = coordinate(args[3]);
+        const auto notches = coordinate(args[5]);
+        if (!windowX || !windowY || !notches)
+            return usage();
+        return turnWheel(x, args[1], *windowX, *windowY, args[4], *notches, count == 7);
+    }
     if (command == "drop" && count >= 5) {
         const auto windowX = coordinate(args[2]);
         const auto windowY = coordinate(args[3]);
@@ -1043,6 +1084,8 @@ int usage() {
                          "       xwin type <text>\n"
                          "       xwin click|press|move <title> <x> <y>\n"
                          "       xwin release\n"
+                         "       xwin wheel <title> <x> <y> up|down|left|right <notches> "
+                         "[shift]\n"
                          "       xwin drop <title> <x> <y> <file>...\n"
                          "       xwin sleep <milliseconds>\n"
                          "       commands may be chained with \";\" between them\n");
@@ -1071,8 +1114,8 @@ int main(int argc, char** argv) {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     const bool haveXTest = XTestQueryExtension(x.display(), &eventBase, &errorBase, &major, &minor);
     for (const auto& command : commands) {
-        static const std::vector<std::string> needXTest{"key",   "type", "click",
-                                                        "press", "move", "release"};
+        static const std::vector<std::string> needXTest{"key",  "type",    "click", "press",
+                                                        "move", "release", "wheel"};
         if (!command.empty() && !haveXTest &&
             std::find(needXTest.begin(), needXTest.end(), command[0]) != needXTest.end()) {
             std::fprintf(stderr, "xwin: the display has no XTest extension\n");

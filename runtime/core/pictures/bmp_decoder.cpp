@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "runtime/core/bytes.h"
+#include "runtime/core/pictures/bmp_rows.h"
 #include "runtime/core/pictures/picture_limits.h"
 
 namespace rt::pictures {
@@ -241,48 +243,22 @@ std::array<QRgb, 256> paletteOf(const Header& h, std::span<const std::uint8_t> b
 }
 
 // How one stored row becomes pixels: one reader for each depth.
-struct Row {
-    const std::uint8_t* bytes;
-    QRgb* out;
-    std::int64_t width;
-};
+using bmp_rows::Row;
 struct Colours {
     std::array<QRgb, 256> palette;
     Channels channels;
 };
 using RowReader = void (*)(const Row&, const Colours&);
-
-// 1, 2 or 4 bits an index, the leftmost pixel in the high bits of a byte.
-template <int Bits> void readPackedIndices(const Row& row, const Colours& colours) {
-    constexpr unsigned indexMask = (1u << Bits) - 1;
-    std::int64_t x = 0;
-    for (const std::uint8_t* byte = row.bytes; x < row.width; ++byte)
-        for (int shift = 8 - Bits; shift >= 0 && x < row.width; shift -= Bits)
-            row.out[x++] = colours.palette[(*byte >> shift) & indexMask];
-}
-
-void readIndices8(const Row& row, const Colours& colours) {
-    for (std::int64_t x = 0; x < row.width; ++x)
-        row.out[x] = colours.palette[row.bytes[x]];
-}
+template <int Bits>
+constexpr RowReader readPackedIndices = bmp_rows::readPackedIndices<Bits, Colours>;
+constexpr RowReader readIndices8 = bmp_rows::readIndices8<Colours>;
+constexpr RowReader readBgr24 = bmp_rows::readBgr24<Colours>;
+constexpr RowReader readBgrx32 = bmp_rows::readBgrx32<Colours>;
 
 void readFields16(const Row& row, const Colours& colours) {
     const std::uint8_t* in = row.bytes;
     for (std::int64_t x = 0; x < row.width; ++x, in += 2)
         row.out[x] = colours.channels(std::uint32_t(in[0] | (in[1] << 8)));
-}
-
-void readBgr24(const Row& row, const Colours&) {
-    const std::uint8_t* in = row.bytes;
-    for (std::int64_t x = 0; x < row.width; ++x, in += 3)
-        row.out[x] = qRgb(in[2], in[1], in[0]);
-}
-
-// Without bit fields the fourth byte is unused, never alpha.
-void readBgrx32(const Row& row, const Colours&) {
-    const std::uint8_t* in = row.bytes;
-    for (std::int64_t x = 0; x < row.width; ++x, in += 4)
-        row.out[x] = qRgb(in[2], in[1], in[0]);
 }
 
 void readFields32(const Row& row, const Colours& colours) {
@@ -468,11 +444,50 @@ Result<QImage> decode(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// A packed DIB is a file without its 14-byte header: one is put in front, with the rows' offset
+// the info header, its masks and its colour table give.
+Result<QImage> decodePacked(std::span<const std::uint8_t> dib) {
+    std::vector<std::uint8_t> file;
+    try {
+        file.resize(kFileHeaderSize + dib.size());
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    auto put32 = [&file](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, std::min<std::uint64_t>(file.size(), 0xFFFFFFFF));
+    std::copy(dib.begin(), dib.end(), file.begin() + kFileHeaderSize);
+    const Result<Header> header = readHeader(file);
+    if (!header)
+        return header.error();
+    const Header& h = header.value();
+    // Up to 8 bits a pixel a missing count means every index; above, only the count's entries.
+    std::uint64_t entries = h.coloursUsed;
+    if (h.bits <= 8) {
+        const std::uint64_t possible = std::uint64_t{1} << std::max(h.bits, 0);
+        entries = entries == 0 ? possible : std::min(entries, possible);
+    }
+    const std::uint64_t entrySize = h.kind == Kind::Core ? 3 : 4;
+    const std::uint64_t pixelOffset = h.paletteOffset + entries * entrySize;
+    if (pixelOffset >= file.size())
+        return refuse(Error::Truncated, "no rows after the colour table");
+    put32(10, pixelOffset);
+    return decode(file);
+}
+
 } // namespace bmp_file
 } // namespace
 
 Result<QImage> decodeBmp(std::span<const std::uint8_t> bytes) {
     return bmp_file::decode(bytes);
+}
+
+Result<QImage> decodeDib(std::span<const std::uint8_t> dib) {
+    return bmp_file::decodePacked(dib);
 }
 
 } // namespace rt::pictures

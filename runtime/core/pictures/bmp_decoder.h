@@ -15,4 +15,8 @@ namespace rt::pictures {
 // pixels that run-length data skips or never reaches.
 Result<QImage> decodeBmp(std::span<const std::uint8_t> bytes);
 
+// A packed DIB, as the Windows clipboard holds one: the info header, its masks and colour table,
+// then the rows, with no file header. The same variants as decodeBmp.
+Result<QImage> decodeDib(std::span<const std::uint8_t> dib);
+
 } // namespace rt::pictures

@@ -19,6 +19,16 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint16_t kPlanes = 1;
 constexpr std::uint16_t kBitsPerPixel = 24;
 constexpr std::uint32_t kNoCompression = 0; // BI_RGB
+// The 32-bit file with alpha: a Windows 4 header, whose masks say where each channel lies.
+constexpr std::uint32_t kV4HeaderSize = 108;
+constexpr std::int64_t kV4HeadersSize = 14 + kV4HeaderSize;
+constexpr std::uint16_t kBitsWithAlpha = 32;
+constexpr std::uint32_t kBitFields = 3;                // BI_BITFIELDS
+constexpr std::uint32_t kSrgbColourSpace = 0x73524742; // LCS_sRGB, "sRGB"
+constexpr std::uint32_t kRedMask = 0x00FF0000;
+constexpr std::uint32_t kGreenMask = 0x0000FF00;
+constexpr std::uint32_t kBlueMask = 0x000000FF;
+constexpr std::uint32_t kAlphaMask = 0xFF000000;
 // Pictures in other formats are converted this many rows at a time, so the conversion never
 // needs a second full-size copy.
 constexpr int kConversionBand = 64;
@@ -120,6 +130,74 @@ void storeRgb888Row(const std::uint8_t* source, int width, std::uint8_t* out) {
     }
 }
 
+// Calls use(rows, top) for bands of the picture's rows as ARGB32, top band first, until one gives
+// false; converted a band at a time unless the picture is ARGB32 already. OutOfMemory when a band
+// cannot be had.
+template <class Use> Status forEachArgbBand(const QImage& picture, Use&& use) {
+    const int height = std::max(picture.height(), 0);
+    for (int top = 0; top < height; top += kConversionBand) {
+        const int rows = std::min(kConversionBand, height - top);
+        QImage band;
+        if (picture.format() == QImage::Format_ARGB32) {
+            band = QImage(picture.constScanLine(top), picture.width(), rows, picture.bytesPerLine(),
+                          QImage::Format_ARGB32);
+        } else {
+            band =
+                picture.copy(0, top, picture.width(), rows).convertToFormat(QImage::Format_ARGB32);
+            if (band.isNull())
+                return Error::OutOfMemory;
+        }
+        if (!use(band, top))
+            break;
+    }
+    return success();
+}
+
+Result<bool> everyPixelOpaque(const QImage& picture) {
+    if (!picture.hasAlphaChannel())
+        return true;
+    bool opaque = true;
+    const Status scanned = forEachArgbBand(picture, [&](const QImage& band, int) {
+        for (int y = 0; y < band.height() && opaque; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            opaque = std::all_of(row, row + band.width(),
+                                 [](QRgb pixel) { return qAlpha(pixel) == 0xFF; });
+        }
+        return opaque;
+    });
+    if (!scanned)
+        return scanned.error();
+    return opaque;
+}
+
+void writeHeadersWithAlpha(char* out, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t imageSize) {
+    LittleEndianWriter header(out);
+    header.u16(0x4D42); // "BM"
+    header.u32(static_cast<std::uint32_t>(kV4HeadersSize) + imageSize);
+    header.u16(0);                                          // reserved
+    header.u16(0);                                          // reserved
+    header.u32(static_cast<std::uint32_t>(kV4HeadersSize)); // offset of the pixel rows
+    header.u32(kV4HeaderSize);
+    header.u32(width);
+    header.u32(height); // positive: bottom row first
+    header.u16(kPlanes);
+    header.u16(kBitsWithAlpha);
+    header.u32(kBitFields);
+    header.u32(imageSize);
+    header.u32(0); // horizontal resolution
+    header.u32(0); // vertical resolution
+    header.u32(0); // colours used
+    header.u32(0); // important colours
+    header.u32(kRedMask);
+    header.u32(kGreenMask);
+    header.u32(kBlueMask);
+    header.u32(kAlphaMask);
+    header.u32(kSrgbColourSpace);
+    for (int field = 0; field < 9 + 3; ++field)
+        header.u32(0); // end points and gamma, unused with sRGB
+}
+
 } // namespace
 
 std::int64_t bmpRowLength(std::int64_t width) {
@@ -205,6 +283,50 @@ Result<Bytes> encodeBmp(const QImage& picture) {
                  static_cast<std::uint32_t>(*total - kBmpHeadersSize));
     const Status stored =
         storeBmpRows(picture, reinterpret_cast<std::uint8_t*>(bytes.data() + kBmpHeadersSize));
+    if (!stored)
+        return stored.error();
+    return bytes;
+}
+
+Result<Bytes> encodeBmpKeepingAlpha(const QImage& picture) {
+    const Result<bool> opaque = everyPixelOpaque(picture);
+    if (!opaque)
+        return opaque.error();
+    if (opaque.value())
+        return encodeBmp(picture);
+
+    const std::int64_t width = picture.width();
+    const std::int64_t height = picture.height();
+    const std::int64_t imageSize = 4 * width * height;
+    if (imageSize > kMaxBmpFileSize - kV4HeadersSize ||
+        kV4HeadersSize + imageSize > std::int64_t{std::numeric_limits<qsizetype>::max()})
+        return Error::TooLarge;
+    Bytes bytes;
+    try {
+        bytes = Bytes(static_cast<qsizetype>(kV4HeadersSize + imageSize), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    writeHeadersWithAlpha(bytes.data(), static_cast<std::uint32_t>(width),
+                          static_cast<std::uint32_t>(height),
+                          static_cast<std::uint32_t>(imageSize));
+    auto* rows = reinterpret_cast<std::uint8_t*>(bytes.data() + kV4HeadersSize);
+    const auto stride = static_cast<std::size_t>(4 * width);
+    const Status stored = forEachArgbBand(picture, [&](const QImage& band, int top) {
+        for (int y = 0; y < band.height(); ++y) {
+            // With these masks a pixel, read as a little-endian word, is the QRgb itself.
+            const auto* source = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            std::uint8_t* out = rows + static_cast<std::size_t>(height - 1 - top - y) * stride;
+            for (std::int64_t x = 0; x < width; ++x, out += 4) {
+                const QRgb pixel = source[x];
+                out[0] = static_cast<std::uint8_t>(pixel);
+                out[1] = static_cast<std::uint8_t>(pixel >> 8);
+                out[2] = static_cast<std::uint8_t>(pixel >> 16);
+                out[3] = static_cast<std::uint8_t>(pixel >> 24);
+            }
+        }
+        return true;
+    });
     if (!stored)
         return stored.error();
     return bytes;

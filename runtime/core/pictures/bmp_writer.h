@@ -36,4 +36,10 @@ Status storeBmpRows(const QImage& picture, std::uint8_t* out);
 // format's limits and OutOfMemory when the bytes cannot be had.
 Result<Bytes> encodeBmp(const QImage& image);
 
+// A file that decodeBmp reads back to the picture's own colours and transparency: the 24-bit file
+// above when every pixel is opaque, otherwise 32 bits a pixel with an alpha channel (a
+// BITMAPV4HEADER with bit-field masks, colours not premultiplied). Channels of more than 8 bits
+// keep their top 8. Fails as encodeBmp does.
+Result<Bytes> encodeBmpKeepingAlpha(const QImage& picture);
+
 } // namespace rt::pictures

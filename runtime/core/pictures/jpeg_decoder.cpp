@@ -14,7 +14,9 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "runtime/core/pictures/exif_orientation.h"
 #include "runtime/core/pictures/picture_limits.h"
+#include "runtime/core/pictures/upright_turn.h"
 #include "runtime/core/platform/platform.h"
 
 namespace rt::pictures {
@@ -346,8 +348,14 @@ Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes) {
     return QSize(int(session.cinfo.image_width), int(session.cinfo.image_height));
 }
 
+// The EXIF turn, outside the decode: the decoder's state (a progressive file's coefficients) is
+// gone before a second picture is made.
 Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
-    return decode(bytes, platform::decodeThreads(), false);
+    const Orientation orientation = jpegOrientation(bytes);
+    Result<QImage> stored = decode(bytes, platform::decodeThreads(), false);
+    if (!stored)
+        return stored;
+    return turnUpright(std::move(stored).value(), orientation);
 }
 
 Result<QImage> decodeJpegWithThreads(std::span<const std::uint8_t> bytes, int threads) {

@@ -7,6 +7,7 @@
 
 #include "runtime/core/files/files.h"
 #include "runtime/core/pictures/bmp_decoder.h"
+#include "runtime/core/pictures/icon_decoder.h"
 #include "runtime/core/pictures/jpeg_decoder.h"
 #include "runtime/core/pictures/pcx_decoder.h"
 #include "runtime/core/pictures/picture_limits.h"

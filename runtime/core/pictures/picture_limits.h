@@ -20,13 +20,14 @@ inline constexpr std::int64_t kMaxPixels = 250'000'000;
 #endif
 // What a file claims is refused only by the pixel limit above and by the memory budget: a decode
 // may hold the picture, what its format needs beside it (libjpeg's coefficient buffer for a JPEG
-// of several scans, Qt's image before converting an icon), and this allowance for tables and rows.
+// of several scans, the upright copy of a JPEG stored on its side once libjpeg's memory is gone,
+// Qt's image before converting an icon), and this allowance for tables and rows.
 // No format guesses how densely its data may be packed: a few bytes may rightly stand for a large
 // flat picture. Only a bound of the format itself (uncompressed rows, 63 bytes a PCX run, 4096
 // pixels an LZW code, deflate's 1032 to 1) refuses a file as holding less than its picture.
 inline constexpr std::int64_t kDecodeAllowance = std::int64_t{64} << 20;
-// Qt's icon readers may give an image in another format first (8 bytes a pixel for a 16-bit PNG),
-// and converting it holds both: icon images stay small enough for that to fit in the allowance.
+// Qt's PNG reader may give an icon's image in another format first (8 bytes a pixel for 16-bit
+// channels), and converting it holds both: icon images stay small enough for that to fit.
 // The format's own largest image is 256 × 256.
 inline constexpr std::int64_t kMaxIconPixels = kDecodeAllowance / 8;
 // Four bytes a pixel at the pixel limit, in the unit QImageReader::setAllocationLimit takes.
@@ -41,8 +42,8 @@ bool withinLimits(std::int64_t width, std::int64_t height);
 // A decoder's reason for refusing a file, logged as "<format>: <why>" in lcPictures.
 Error refuse(const char* format, Error error, const char* why);
 
-// Qt's image readers (GIF, ICO, CUR) get an allocation limit that our own limits never reach;
-// the runtime sets it once, at its start.
+// Qt's image readers (GIF, and PNG for icon images) get an allocation limit that our own limits
+// never reach; the runtime sets it once, at its start.
 void setQtReaderLimit();
 
 // Pictures of at least this many bytes get memory of their own (platform::allocateLargeBlock):

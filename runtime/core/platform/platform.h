@@ -18,6 +18,11 @@ QString executablePath();
 char directorySeparator();
 // Rounding to nearest, every floating-point exception masked.
 void resetFloatingPointState();
+// Before the application object: the window system Qt is to use where the system offers two. A
+// Wayland session with an X server beside it (XWayland) runs the program on X, where a window
+// places itself and so can centre; without one, Qt's own choice stands, as does the user's
+// QT_QPA_PLATFORM. Prints nothing.
+void chooseWindowSystem();
 // From then on, when the system asks the program to end as a log-out or shut-down does, onEnd
 // runs on the GUI thread from its event loop, not from the system's interruption. Needs the
 // application object; a second call does nothing.

@@ -67,6 +67,13 @@ void resetFloatingPointState() {
     std::feholdexcept(&env); // clears the flags and leaves every exception non-stop
 }
 
+void chooseWindowSystem() {
+    // Qt prefers its Wayland plugin whenever a compositor answers, X or not, and names a missing
+    // plugin on every start; on Wayland a window cannot move itself.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 void installSessionEndNotifier(std::function<void()> onEnd) {
     if (sessionEndPipe[0] >= 0 || QCoreApplication::instance() == nullptr)
         return;

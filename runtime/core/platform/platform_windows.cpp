@@ -64,6 +64,9 @@ char directorySeparator() {
     return '\\';
 }
 
+// One window system.
+void chooseWindowSystem() {}
+
 void resetFloatingPointState() {
     std::fesetround(FE_TONEAREST);
     _controlfp_s(nullptr, _MCW_EM, _MCW_EM);

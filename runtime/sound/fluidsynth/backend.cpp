@@ -12,7 +12,7 @@
 #include "runtime/sound/fluidsynth/soundfont.h"
 #include "runtime/sound/output_backend.h"
 
-namespace rt::sound {
+namespace rt::sound::fluidsynth {
 namespace {
 
 // Tried in this order: PulseAudio also serves PipeWire desktops; ALSA where no server runs.
@@ -91,9 +91,8 @@ private:
 };
 
 } // namespace
+} // namespace rt::sound::fluidsynth
 
-std::unique_ptr<OutputBackend> systemBackend() {
-    return std::make_unique<FluidSynthBackend>();
+std::unique_ptr<rt::sound::OutputBackend> rt::sound::systemBackend() {
+    return std::make_unique<fluidsynth::FluidSynthBackend>();
 }
-
-} // namespace rt::sound

@@ -4,7 +4,7 @@
 
 #include "runtime/sound/fluidsynth/fluidsynth_functions.h"
 
-namespace rt::sound {
+namespace rt::sound::fluidsynth {
 
 namespace {
 // FluidSynth's default of 0.2 leaves a General MIDI tune far below other programs' sound.
@@ -153,4 +153,4 @@ void FluidSynthesiser::render(float* left, float* right, int frames) {
         f_->writeFloat(synth_, frames, left, 0, 1, right, 0, 1);
 }
 
-} // namespace rt::sound
+} // namespace rt::sound::fluidsynth

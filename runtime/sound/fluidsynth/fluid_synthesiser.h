@@ -8,7 +8,7 @@
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 
-namespace rt::sound {
+namespace rt::sound::fluidsynth {
 
 struct FluidSynthFunctions;
 
@@ -41,4 +41,4 @@ private:
 // Keeps FluidSynth from printing: sound trouble is silence, never a message. Loads FluidSynth.
 void silenceSynthesiserLog();
 
-} // namespace rt::sound
+} // namespace rt::sound::fluidsynth

@@ -5,7 +5,7 @@
 // program's first line runs; the window needs none of them.
 #include <fluidsynth.h>
 
-namespace rt::sound {
+namespace rt::sound::fluidsynth {
 
 struct FluidSynthFunctions {
     decltype(&::fluid_set_log_function) setLogFunction = nullptr;
@@ -35,4 +35,4 @@ struct FluidSynthFunctions {
 // functions is missing, and the sound then stays silent.
 const FluidSynthFunctions* fluidSynth();
 
-} // namespace rt::sound
+} // namespace rt::sound::fluidsynth

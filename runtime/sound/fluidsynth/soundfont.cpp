@@ -3,7 +3,7 @@
 #include <array>
 #include <filesystem>
 
-namespace rt::sound {
+namespace rt::sound::fluidsynth {
 
 std::string findSoundFont() {
     // Debian's alternatives link first, then the packages that provide it, then other
@@ -23,4 +23,4 @@ std::string findSoundFont() {
     return {};
 }
 
-} // namespace rt::sound
+} // namespace rt::sound::fluidsynth

@@ -2,7 +2,17 @@
 # build does: the program stripped as dh_strip strips it, the compiler's .comment notes
 # included, and every folder 0755 as dh_fixperms makes it (CMake creates folders through the
 # umask, so a umask of 077 would otherwise reach the package).
-file(GLOB_RECURSE programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
+# Every ELF file is a program to strip; the link in bin/ is left alone.
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+set(programs)
+foreach(file ${files})
+    if(NOT IS_SYMLINK ${file})
+        file(READ ${file} magic LIMIT 4 HEX)
+        if(magic STREQUAL "7f454c46") # ELF
+            list(APPEND programs ${file})
+        endif()
+    endif()
+endforeach()
 foreach(program ${programs})
     execute_process(COMMAND ${CPACK_STRIP} --remove-section=.comment --remove-section=.note
                             --strip-unneeded ${program}

@@ -1,9 +1,10 @@
 # The Windows folder that runs as it is copied, from `cmake --install <build> --prefix <folder>`:
-# tessivo.exe (installed by app/) with the DLLs it and its plugins import (Qt's, MinGW's runtime),
+# tessivo.exe with the DLLs it and its plugins import (Qt's, MinGW's runtime),
 # the plugins Qt loads from beside the program, Qt's own Chinese texts, the license and the
-# reader's note; everything stripped. tools/windows zips it and builds the setup program from it.
-# The rules come after every directory's own (cmake_language(DEFER)), since the DLL set is filled
-# by app/'s rule and the strip must see every file.
+# reader's note; everything stripped. tools/windows zips it and builds the setup program from it;
+# only the setup program adds the tune (dist/tune.cmake), where the folder may not be writable.
+# The rules come after every directory's own (cmake_language(DEFER)), since the strip must see
+# every file.
 set(TESSIVO_QT_TRANSLATIONS /usr/share/qt6/translations CACHE PATH
     "Where Qt's translations lie (the host's Qt of the same version)")
 
@@ -12,8 +13,12 @@ set(TESSIVO_QT_TRANSLATIONS /usr/share/qt6/translations CACHE PATH
 set(TESSIVO_WINDOWS_VERSION
     ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
 file(WRITE ${PROJECT_BINARY_DIR}/windows/version ${TESSIVO_WINDOWS_VERSION})
+include(${PROJECT_SOURCE_DIR}/dist/tune.cmake)
 
 function(tessivo_windows_install)
+    # The program sits at the top of its folder, beside the DLLs and plugins below.
+    install(TARGETS tessivo RUNTIME DESTINATION .)
+
     # Qt loads these from folders of these names beside the program.
     set(plugins)
     foreach(plugin platforms:QWindowsIntegrationPlugin styles:QWindowsVistaStylePlugin
@@ -76,7 +81,7 @@ function(tessivo_windows_install)
     install(FILES ${TESSIVO_QT_TRANSLATIONS}/qtbase_zh_CN.qm DESTINATION translations)
     # The reader's note, as Windows' Notepad reads it everywhere: UTF-8 with a byte-order mark,
     # CRLF line ends.
-    configure_file(${PROJECT_SOURCE_DIR}/resources/windows/readme.txt.in
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/readme.txt.in
                    ${PROJECT_BINARY_DIR}/windows/说明.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/说明.txt
             DESTINATION .)
@@ -99,7 +104,7 @@ function(tessivo_windows_install)
     set(TESSIVO_SETUP_PROGRAM ${PROJECT_BINARY_DIR}/tessivo-${TESSIVO_WINDOWS_VERSION}-setup.exe)
     set(TESSIVO_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
     set(TESSIVO_ICON ${PROJECT_SOURCE_DIR}/resources/tessivo.ico)
-    configure_file(${PROJECT_SOURCE_DIR}/resources/windows/tessivo.nsi.in
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tessivo.nsi.in
                    ${PROJECT_BINARY_DIR}/windows/tessivo.nsi @ONLY)
 endfunction()
 

@@ -2,16 +2,12 @@
 # folder and installed with the program, and CPack's DEB settings. tools/package configures with
 # CMAKE_INSTALL_PREFIX=/usr and runs `cpack` in the build folder, which leaves
 # tessivo_<version>_amd64.deb there.
-if(WIN32)
-    return()
-endif()
 include(GNUInstallDirs)
 
 set(TESSIVO_MAINTAINER "The Tessivo developers <dovrik@example.com>")
 set(TESSIVO_HOMEPAGE "https://github.com/tessivo/tessivo")
 set(TESSIVO_PACKAGE_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tessivo)
-set(packaging ${PROJECT_SOURCE_DIR}/packaging)
-set(generated ${PROJECT_BINARY_DIR}/packaging)
+set(generated ${PROJECT_BINARY_DIR}/dist/debian)
 
 # The copyright file in Debian's machine-readable form, with the license text of LICENSE (from
 # its permission notice on) as its License paragraph: each line indented, empty ones as " .".
@@ -22,9 +18,9 @@ string(STRIP "${license}" license)
 string(REPLACE "\n\n" "\n.\n" license "${license}")
 string(REPLACE "\n" "\n " license "${license}")
 set(TESSIVO_LICENSE_TEXT " ${license}")
-configure_file(${packaging}/copyright.in ${generated}/copyright @ONLY)
-configure_file(${packaging}/changelog.in ${generated}/changelog @ONLY)
-configure_file(${packaging}/tessivo.1.in ${generated}/tessivo.1 @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${generated}/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${generated}/changelog @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessivo.1.in ${generated}/tessivo.1 @ONLY)
 
 # gzip -n writes neither the file's name nor its time, so the bytes depend on the text alone.
 find_program(TESSIVO_GZIP gzip REQUIRED)
@@ -55,7 +51,7 @@ The window's texts are Chinese. A short tune, the folk song Jasmine Flower,
 plays while the window is open.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP ${CMAKE_STRIP})
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/TessivoDebianStaging.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staging.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

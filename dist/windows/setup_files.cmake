@@ -1,4 +1,4 @@
-# cmake -DFOLDER=<installed folder> -DOUTPUT=<file.nsh> -P TessivoSetupFiles.cmake: the setup
+# cmake -DFOLDER=<installed folder> -DOUTPUT=<file.nsh> -P setup_files.cmake: the setup
 # script's two lists of the folder's files, as NSIS macros: TESSIVO_INSTALL_FILES puts each file
 # in its place under $INSTDIR, TESSIVO_UNINSTALL_FILES deletes exactly those files and then the
 # folders they made, deepest first, each only if empty.
