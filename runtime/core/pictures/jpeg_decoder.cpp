@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -299,25 +300,26 @@ Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads, bool exa
     if (!withinLimits(cinfo.image_width, cinfo.image_height))
         return refuse("JPEG", Error::TooLarge, "frame over the pixel limit");
     const std::int64_t pixels = std::int64_t{cinfo.image_width} * cinfo.image_height;
-    Result<QImage> picture =
-        allocatePicture(cinfo.image_width, cinfo.image_height, QImage::Format_RGB32);
-    if (!picture)
-        return picture.error();
-    QImage& image = picture.value();
-    const Rows rows{image.bits(), std::size_t(image.bytesPerLine()), isCmyk(cinfo)};
+    const auto rowsOf = [&cinfo](QImage& image) {
+        return Rows{image.bits(), std::size_t(image.bytesPerLine()), isCmyk(cinfo)};
+    };
 
     // Several scans hold the whole picture's coefficients until the last, and arithmetic coding
     // without restart markers decodes fast already: bands would gain little there.
     const JDIMENSION rowGroup = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
+    std::optional<Result<QImage>> picture;
     std::unique_ptr<Session> again;
     Session* whole = &session;
     if (threads > 1 && (exact || pixels >= kLeastBandedPixels) && !session.multipleScans &&
         !cinfo.arith_code && cinfo.image_height >= 2 * rowGroup) {
+        picture = allocatePicture(cinfo.image_width, cinfo.image_height, QImage::Format_RGB32);
+        if (!*picture)
+            return picture->error();
         const std::vector<JDIMENSION> edges = bandEdges(cinfo.image_height, rowGroup, threads,
                                                         entropyShare(bytes.size(), pixels), exact);
         Error stopped = Error::Corrupt;
-        if (decodeInBands(session, bytes, rows, edges, stopped))
-            return picture;
+        if (decodeInBands(session, bytes, rowsOf(picture->value()), edges, stopped))
+            return std::move(*picture);
         if (stopped == Error::Stopped)
             return Error::Stopped;
         // Whatever went wrong in a band, the file is decoded again as one, so that what a broken
@@ -332,9 +334,14 @@ Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads, bool exa
         return whole->errors.error;
     if (whole->cinfo.output_components != 4)
         return refuse("JPEG", Error::Unsupported, "colour space without an RGB conversion");
-    if (!readRows(*whole, rows, 0, whole->cinfo.output_height))
+    // After the start, which holds a file of several scans to the memory budget.
+    if (!picture)
+        picture = allocatePicture(cinfo.image_width, cinfo.image_height, QImage::Format_RGB32);
+    if (!*picture)
+        return picture->error();
+    if (!readRows(*whole, rowsOf(picture->value()), 0, whole->cinfo.output_height))
         return whole->errors.error;
-    return picture;
+    return std::move(*picture);
 }
 
 } // namespace
