@@ -139,6 +139,14 @@ QByteArray corrupted(QByteArray jpeg) {
     return jpeg;
 }
 
+// libjpeg-turbo's programs and ImageMagick are Linux programs here; under wine only our own
+// writer's files are compared, one thread against the bands.
+#ifdef Q_OS_WIN
+constexpr bool kOtherPrograms = false;
+#else
+constexpr bool kOtherPrograms = true;
+#endif
+
 } // namespace
 
 class TestJpegBands : public QObject {
@@ -150,6 +158,8 @@ private slots:
 };
 
 void TestJpegBands::initTestCase() {
+    if (!kOtherPrograms)
+        return;
     for (const char* program : {"cjpeg", "djpeg", "convert"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(), program);
 }
@@ -158,6 +168,17 @@ void TestJpegBands::sameAsOneThreadAndDjpeg_data() {
     QTest::addColumn<QByteArray>("content");
     const QImage photo = photoLike(613, 419);
     using fixtures::JpegKind;
+    QTest::newRow("our CMYK") << fixtures::jpeg(photo, JpegKind::Cmyk, 90);
+    QTest::newRow("our CMYK without Adobe's marker")
+        << fixtures::jpeg(photo, JpegKind::CmykWithoutAdobeMarker, 90);
+    QTest::newRow("our YCCK") << fixtures::jpeg(photo, JpegKind::Ycck, 90);
+    QTest::newRow("our 4:4:4 noise") << fixtures::jpeg(
+        fixtures::noise(300, 200), JpegKind::Baseline, 95, fixtures::Chroma::Full);
+    const QByteArray ours = fixtures::jpeg(photo, JpegKind::Baseline, 95);
+    QTest::newRow("ours, cut short") << ours.left(ours.size() * 2 / 3);
+    QTest::newRow("ours, corrupt entropy data") << corrupted(ours);
+    if (!kOtherPrograms)
+        return;
     QTest::newRow("4:2:0") << cjpeg(photo, {"-quality", "90", "-sample", "2x2"});
     QTest::newRow("4:2:2") << cjpeg(photo, {"-sample", "2x1"});
     QTest::newRow("4:4:0") << cjpeg(photo, {"-sample", "1x2"});
@@ -174,12 +195,6 @@ void TestJpegBands::sameAsOneThreadAndDjpeg_data() {
         << convertToJpeg(photo, {"-colorspace", "CMYK", "-quality", "92"});
     QTest::newRow("ImageMagick 4:4:0")
         << convertToJpeg(photo, {"-sampling-factor", "1x2", "-quality", "85"});
-    QTest::newRow("our CMYK") << fixtures::jpeg(photo, JpegKind::Cmyk, 90);
-    QTest::newRow("our CMYK without Adobe's marker")
-        << fixtures::jpeg(photo, JpegKind::CmykWithoutAdobeMarker, 90);
-    QTest::newRow("our YCCK") << fixtures::jpeg(photo, JpegKind::Ycck, 90);
-    QTest::newRow("our 4:4:4 noise") << fixtures::jpeg(
-        fixtures::noise(300, 200), JpegKind::Baseline, 95, fixtures::Chroma::Full);
     QTest::newRow("17 x 9") << cjpeg(photoLike(17, 9), {});
     QTest::newRow("17 x 33, 4:4:0") << cjpeg(photoLike(17, 33), {"-sample", "1x2"});
     QTest::newRow("6001 x 3999") << cjpeg(photoLike(6001, 3999), {"-quality", "90"});
@@ -197,9 +212,11 @@ void TestJpegBands::sameAsOneThreadAndDjpeg() {
     QVERIFY(!content.isEmpty());
     const Result<QImage> one = decodeJpegWithThreads(rt::asSpan(content), 1);
     QVERIFY2(one, one ? "" : rt::toString(one.error()));
-    const QImage reference = djpeg(content);
-    QVERIFY(!reference.isNull());
-    QVERIFY2(one.value() == reference, firstDifference(one.value(), reference).constData());
+    if (kOtherPrograms) {
+        const QImage reference = djpeg(content);
+        QVERIFY(!reference.isNull());
+        QVERIFY2(one.value() == reference, firstDifference(one.value(), reference).constData());
+    }
     for (const int threads : {2, 3, 4}) {
         const Result<QImage> banded = decodeJpegWithThreads(rt::asSpan(content), threads);
         QVERIFY2(banded, banded ? "" : rt::toString(banded.error()));
