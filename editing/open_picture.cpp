@@ -5,6 +5,7 @@
 #include "runtime/core/files/files.h"
 #include "runtime/core/pictures/jpeg_decoder.h"
 #include "runtime/core/pictures/picture.h"
+#include "runtime/core/platform/platform.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/busy_cursor.h"
 #include "ui/main_window.h"
@@ -29,8 +30,8 @@ int windowSizeFor(double pictureSize, double threshold, double addition, int bel
 
 // Known before anything is decoded: a large file, or a JPEG whose frame is large (a flat picture
 // is small in bytes and still decodes for seconds).
-bool openTakesLong(const rt::Text& path) {
-    const rt::Bytes bytes = rt::files::readWhole(path).valueOr({});
+bool openTakesLong(rt::files::SharedRead& file) {
+    const rt::Bytes bytes = file.bytes().valueOr({});
     if (bytes.size() >= rt::gui::kBusyFileBytes)
         return true;
     const auto content = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
@@ -56,18 +57,28 @@ void pictureDropped(ui::MainWindow& window, const rt::Text& path) {
 }
 
 void openChosenPicture(ui::MainWindow& window) {
-    const rt::gui::BusyCursor busy(openTakesLong(window.通用对话框1->fileName()));
+    // One read serves the busy-cursor check, both queries and the canvas while the file stays as
+    // it was.
+    rt::files::SharedRead file(window.通用对话框1->fileName());
+    const rt::gui::BusyCursor busy(openTakesLong(file));
     StoredPictureTexts& stored = storedPictureTexts();
 
-    rt::replace(stored.fileName, window.通用对话框1->fileName());
-    rt::replace(stored.heightText,
-                rt::fromInteger(rt::pictures::pictureHeight(rt::read(stored.fileName))));
-    rt::replace(stored.widthText,
-                rt::fromInteger(rt::pictures::pictureWidth(rt::read(stored.fileName))));
-    showPictureOfStoredSize(window, [&window] {
+    // The queries decode; a decode stopped because the program is asked to end leaves everything
+    // as it was, and the event loop then ends the program.
+    const rt::Text fileName = window.通用对话框1->fileName();
+    const int queriedHeight = rt::pictures::pictureHeight(file.bytes());
+    if (rt::platform::endRequested())
+        return;
+    const int queriedWidth = rt::pictures::pictureWidth(file.bytes());
+    if (rt::platform::endRequested())
+        return;
+    rt::replace(stored.fileName, fileName);
+    rt::replace(stored.heightText, rt::fromInteger(queriedHeight));
+    rt::replace(stored.widthText, rt::fromInteger(queriedWidth));
+    showPictureOfStoredSize(window, [&window, &file] {
         const rt::Text path = window.通用对话框1->fileName();
         // A file that cannot be read shows no picture, as an empty one does.
-        return rt::files::readWhole(path).valueOr({});
+        return (path == file.path() ? file.bytes() : rt::files::readWhole(path)).valueOr({});
     });
 }
 

@@ -13,13 +13,14 @@ TESSIVO_HEADLESS_PACKAGES="xvfb xauth"
 # python3-pyatspi, at-spi2-core and dbus-daemon: the end-to-end check through the accessibility bus;
 # x11-utils (xprop): the saves under a 192-DPI X resource; libxdamage-dev, libxtst-dev and
 # libjpeg-turbo-progs: bench_open_screen drives the program on Xvfb and times djpeg beside it;
-# pulseaudio: bench_startup's idle CPU with the tune playing into a null sink; python3: tools/soak;
-# desktop-file-utils and appstream validate the desktop entry and the AppStream metainfo; xclip
-# serves and reads the X clipboard beside the program; weston, xwayland and Qt's Wayland plugin
+# libjpeg-turbo-progs and imagemagick also make and read other writers' JPEG files for the
+# decoder's tests; pulseaudio: bench_startup's idle CPU with the tune playing into a null sink;
+# python3: tools/soak; desktop-file-utils and appstream validate the desktop entry and the
+# AppStream metainfo; xclip serves and reads the X clipboard beside the program; weston, xwayland and Qt's Wayland plugin
 # (qt6-wayland): the start in a Wayland session.
 TESSIVO_TEST_PACKAGES="libbenchmark-dev openbox python3-pyatspi at-spi2-core dbus-daemon x11-utils
-  libxdamage-dev libxtst-dev libjpeg-turbo-progs pulseaudio python3 desktop-file-utils appstream
-  xclip weston xwayland qt6-wayland"
+  libxdamage-dev libxtst-dev libjpeg-turbo-progs imagemagick pulseaudio python3 desktop-file-utils
+  appstream xclip weston xwayland qt6-wayland"
 # Cross-building for Windows (tools/windows) and running the result and its tests under wine;
 # nsis (makensis) builds the setup program; xclip and python3 put a picture on wine's clipboard.
 TESSIVO_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

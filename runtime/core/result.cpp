@@ -26,6 +26,8 @@ const char* toString(Error error) {
         return "out of memory";
     case Error::InvalidArgument:
         return "invalid argument";
+    case Error::Stopped:
+        return "stopped as the program ends";
     }
     return "unknown error";
 }

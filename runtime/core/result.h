@@ -18,6 +18,7 @@ enum class Error {
     WriteFailed,  // creating, writing or replacing a file failed
     OutOfMemory,
     InvalidArgument, // a caller's value outside what the call takes (a negative size)
+    Stopped,         // left unfinished because the program is ending
 };
 
 const char* toString(Error error);

@@ -21,6 +21,7 @@
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/window.h"
 #include "runtime/gui/window_move_loop.h"
+#include "runtime/gui/window_system.h"
 #include "runtime/sound/audio_output.h"
 
 namespace rt::gui {
@@ -144,6 +145,7 @@ void Lifetime::loadStartupWindow(Window& window) {
     window_ = &window;
     sessionEnding_ = false;
     platform::installSessionEndNotifier([this] { endSession(); });
+    watchForLostDisplay();
     static const bool exitHandlerRegistered = std::atexit(endWindowOpenAtExit) == 0;
     if (exitHandlerRegistered)
         windowOpenAtExit = &window;

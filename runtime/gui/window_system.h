@@ -21,4 +21,8 @@ void flushFollows(const QWindow& window);
 // What the flush after the last flushFollows put on the screen, in the window's coordinates.
 void flushCovered(const QWindow& window, const QRegion& area);
 
+// From then on a long work on the GUI thread stops once the display's connection is lost
+// (platform::endRequested), as Qt then ends the program when its event loop runs again.
+void watchForLostDisplay();
+
 } // namespace rt::gui

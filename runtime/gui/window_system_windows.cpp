@@ -9,4 +9,7 @@ void keepCoveredContents(const QWindow&, bool) {}
 void flushFollows(const QWindow&) {}
 void flushCovered(const QWindow&, const QRegion&) {}
 
+// The session's end comes as a message; there is no display connection to lose.
+void watchForLostDisplay() {}
+
 } // namespace rt::gui

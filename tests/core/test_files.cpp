@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +83,44 @@ private slots:
         const auto read = rt::files::readWhole(rt::Text::fromQString(fifo));
         QVERIFY(!read);
         QCOMPARE(read.error(), rt::Error::Unreadable);
+    }
+    // The steps of an open share one read while the file stays the same; a file changed in
+    // between, even to the same size, is read anew.
+    void sharedReadRereadsAChangedFile_data() {
+        QTest::addColumn<QByteArray>("changed");
+        QTest::addColumn<bool>("sameSize");
+        QTest::newRow("unchanged") << QByteArray() << true;
+        QTest::newRow("other size") << QByteArray("a longer picture") << false;
+        QTest::newRow("same size, later time") << QByteArray("the newer") << true;
+    }
+    void sharedReadRereadsAChangedFile() {
+        QFETCH(QByteArray, changed);
+        QFETCH(bool, sameSize);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.jpg"));
+        const QByteArray first("the first");
+        const auto write = [&path](const QByteArray& content, const QDateTime& modified) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+                   file.flush() && file.setFileTime(modified, QFileDevice::FileModificationTime);
+        };
+        const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-60);
+        QVERIFY(write(first, earlier));
+        rt::files::SharedRead read(rt::Text::fromQString(path));
+        const rt::Result<rt::Bytes> once = read.bytes();
+        QVERIFY(once);
+        QCOMPARE(once.value(), first);
+        if (!changed.isEmpty()) {
+            QCOMPARE(changed.size() == first.size(), sameSize);
+            QVERIFY(write(changed, earlier.addSecs(1)));
+        }
+        const rt::Result<rt::Bytes> again = read.bytes();
+        QVERIFY(again);
+        QCOMPARE(again.value(), changed.isEmpty() ? first : changed);
+        // Unchanged, the same bytes come back without a read: the same block.
+        QCOMPARE(again.value().constData() == once.value().constData(), changed.isEmpty());
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(read.bytes().error(), rt::Error::NotFound);
     }
 };
 

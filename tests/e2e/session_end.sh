@@ -4,7 +4,8 @@
 # nothing open and with each modal window open (the open, save and colour dialogs, a message
 # box). Each run must end as the close box ends it: exit code 0 and no music file left, nothing
 # else left in the program directory. Then a save that is confirmed the moment the signal comes
-# must leave the existing file either as it was or completely written. Then the display server
+# must leave the existing file either as it was or completely written; and one during the open
+# of a JPEG that takes seconds to decode must stop the decode. Then the display server
 # ends under the running program: the music file must still go.
 set -euo pipefail
 program=$1
@@ -12,7 +13,7 @@ xwin=$2
 picture=$(realpath "$4")
 # shellcheck source-path=SCRIPTDIR/../.. source=tools/xwin/session.sh
 . "$3"
-session_require Xvfb
+session_require Xvfb cjpeg perl
 
 title=$SESSION_TITLE
 open_title='打开'
@@ -111,6 +112,40 @@ for signal in TERM INT HUP; do
     done
 done
 echo "SIGTERM, SIGINT, SIGHUP; nothing open, open, save and colour dialog, message box: exit code 0, no $music_file"
+
+# SIGTERM during the open of a JPEG whose decode takes seconds: 712 bytes, progressive and
+# arithmetic-coded, with refinement scans, claiming 15800 x 15800. cjpeg codes a flat 16 x 16
+# picture with that scan script; the frame's size is then written over, and the decoder reads the
+# missing data as zeros. The decode must stop and the program end as it ends at any other moment.
+long_decode=$work/long-decode.jpg
+scans=$work/long-decode-scans.txt
+{
+    echo '0,1,2: 0-0, 0, 0;'
+    for component in 0 1 2; do
+        echo "$component: 1-63, 0, 10;"
+        for bit in 9 8 7 6 5 4 3 2 1 0; do
+            echo "$component: 1-63, $((bit + 1)), $bit;"
+        done
+    done
+} >"$scans"
+perl -e 'print "P6\n16 16\n255\n", "\x80" x (16 * 16 * 3)' |
+    cjpeg -arithmetic -sample 1x1 -scans "$scans" |
+    perl -e 'local $/; my $d = <STDIN>; my $i = index($d, "\xFF\xCA");
+        die "no frame header\n" if $i < 0;
+        substr($d, $i + 5, 4) = pack("nn", 15800, 15800); print $d' >"$long_decode"
+start_case long-decode
+# shellcheck disable=SC2086 # the points are two words on purpose
+"$xwin" click "$title" $open_button || fail "no click"
+type_path "$open_title" "$long_decode"
+"$xwin" gone "$open_title" "$dialog_seconds" || fail "the open dialog stays"
+sleep 0.3
+sent=$(date +%s%N)
+end_by TERM
+ended_ms=$((($(date +%s%N) - sent) / 1000000))
+holds_only "$program_name"
+grep -q 'not shown: stopped as the program ends' "$work/$current/program.log" ||
+    fail "the decode was not stopped"
+echo "SIGTERM during a long decode ($(stat -c %s "$long_decode") bytes): stopped, exit code 0 after ${ended_ms} ms, no $music_file"
 
 # A save confirmed at the moment the signal comes: the old file stays or the new one is whole.
 start_case save-in-progress

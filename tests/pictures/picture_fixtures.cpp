@@ -136,13 +136,18 @@ std::uint32_t pngCrc32(const QByteArray& data) {
 
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality, Chroma chroma) {
     const bool gray = kind == JpegKind::Grayscale;
-    const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::Ycck;
+    const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::CmykWithoutAdobeMarker ||
+                      kind == JpegKind::Ycck;
     const int components = gray ? 1 : cmyk ? 4 : 3;
     const J_COLOR_SPACE space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     MemoryJpeg writer(picture.width(), picture.height(), components, space);
     jpeg_compress_struct& cinfo = writer.cinfo;
-    if (kind == JpegKind::Cmyk)
+    if (kind == JpegKind::Cmyk || kind == JpegKind::CmykWithoutAdobeMarker)
         jpeg_set_colorspace(&cinfo, JCS_CMYK);
+    if (kind == JpegKind::CmykWithoutAdobeMarker) {
+        cinfo.write_Adobe_marker = FALSE;
+        cinfo.write_JFIF_header = TRUE;
+    }
     if (kind == JpegKind::Ycck)
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
     if (chroma == Chroma::Full)
@@ -162,7 +167,7 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality, Chroma chroma
             if (gray) {
                 p[0] = (unsigned char)qGray(c);
             } else if (cmyk) {
-                // Stored inverted, as Adobe's writers do (libjpeg marks the file as Adobe's).
+                // Stored inverted, as Adobe's writers do.
                 const int k = 255 - std::max({qRed(c), qGreen(c), qBlue(c)});
                 const int denominator = 255 - k;
                 auto ink = [&](int v) {

@@ -40,6 +40,8 @@ enum class JpegKind {
     Progressive,
     Grayscale,
     Cmyk,
+    // Inverted CMYK as above, behind a JFIF marker and without Adobe's marker.
+    CmykWithoutAdobeMarker,
     Ycck,
     Arithmetic,
     ArithmeticProgressive

@@ -1,5 +1,7 @@
 // Opening through the real main window offscreen: the dialog answered, the texts, the canvas,
 // the window's size rule and its place.
+#include <csignal>
+
 #include <QApplication>
 #include <QBackingStore>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include "picture_fixtures.h"
 #include "runtime/core/files/files.h"
 #include "runtime/core/pictures/picture.h"
+#include "runtime/core/platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -88,6 +91,7 @@ private slots:
     void busyCursorWhileALargePictureOpens();
     void photoOnItsSideOpensUpright_data();
     void photoOnItsSideOpensUpright();
+    void openStoppedByTheEndChangesNothing();
 
 private:
     QString writeJpeg(const QString& name, QSize size) {
@@ -670,6 +674,32 @@ void TestOpenPicture::photoOnItsSideOpensUpright() {
     QVERIFY2(qAbs(qRed(seen) - qRed(topLeft)) < 40 && qAbs(qGreen(seen) - qGreen(topLeft)) < 40 &&
                  qAbs(qBlue(seen) - qBlue(topLeft)) < 40,
              qPrintable(QString::number(seen, 16)));
+}
+
+// The system asks the program to end while a picture decodes (here: before it starts, so that the
+// decode's first look sees it): the open leaves every text, size and picture as it was, the end
+// still reaches the event loop, and the stopped decode is not kept for the same file.
+void TestOpenPicture::openStoppedByTheEndChangesNothing() {
+    QVERIFY(openThroughDialog(writeJpeg(QStringLiteral("kept.jpg"), QSize(500, 300))));
+    const rt::pictures::Picture before = window_->画板1->backgroundPicture();
+    const QPoint place = window_->window->frameGeometry().topLeft();
+    int ends = 0;
+    rt::platform::installSessionEndNotifier([&ends] { ++ends; });
+    const QString path = writeJpeg(QStringLiteral("stopped.jpg"), QSize(700, 600));
+
+    std::raise(SIGTERM);
+    QVERIFY(rt::platform::endRequested());
+    editing::pictureDropped(*window_, rt::Text::fromQString(path));
+    QCOMPARE(text(editing::storedPictureTexts().fileName),
+             QDir::toNativeSeparators(directory_.filePath(QStringLiteral("kept.jpg"))));
+    verifyShown(QSize(500, 300), QSize(540, 525));
+    QCOMPARE(window_->画板1->backgroundPicture(), before);
+    QCOMPARE(window_->window->frameGeometry().topLeft(), place);
+
+    QTRY_COMPARE(ends, 1);
+    QVERIFY(!rt::platform::endRequested());
+    editing::pictureDropped(*window_, rt::Text::fromQString(path));
+    verifyShown(QSize(700, 600), QSize(740, 825));
 }
 
 QTEST_MAIN(TestOpenPicture)

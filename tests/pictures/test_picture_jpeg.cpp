@@ -102,6 +102,9 @@ void TestJpegDecoder::quadrants_data() {
                                << checks::grays(colours) << 8;
     QTest::newRow("cmyk") << fixtures::jpeg(photo, JpegKind::Cmyk) << photo.size() << colours
                           << kLossy;
+    QTest::newRow("cmyk behind a JFIF marker, no Adobe marker")
+        << fixtures::jpeg(photo, JpegKind::CmykWithoutAdobeMarker) << photo.size() << colours
+        << kLossy;
     QTest::newRow("ycck") << fixtures::jpeg(photo, JpegKind::Ycck) << photo.size() << colours
                           << kLossy;
     QTest::newRow("a scan repeated, below the scan cap")

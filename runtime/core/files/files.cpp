@@ -1,5 +1,6 @@
 #include "runtime/core/files/files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -159,6 +160,28 @@ Status replaceWhole(const Text& path, const Bytes& bytes, WriteFailure* failure)
     Replacement file(path);
     file.append(bytes);
     return file.commit(failure);
+}
+
+std::optional<SharedRead::Version> SharedRead::versionNow() const {
+    const QFileInfo info(toNativePath(path_));
+    if (!info.isFile())
+        return std::nullopt;
+    return Version{info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+Result<Bytes> SharedRead::bytes() {
+    // Taken before the read: a change while it reads shows at the next call.
+    const std::optional<Version> now = versionNow();
+    if (now && version_ == now)
+        return bytes_;
+    version_.reset();
+    bytes_.clear();
+    Result<Bytes> read = readWhole(path_);
+    if (read && now) {
+        version_ = now;
+        bytes_ = read.value();
+    }
+    return read;
 }
 
 bool writeWhole(const Text& path, const Bytes& bytes) {

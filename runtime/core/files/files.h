@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QString>
 
@@ -30,6 +31,28 @@ bool removeFile(const Text& path);
 // The whole content, empty for an empty file. Fails with NotFound for an empty path or no such
 // file, Unreadable for what is no regular file or cannot be read, TooLarge over the limit.
 Result<Bytes> readWhole(const Text& path, std::int64_t maxBytes = kMaxReadBytes);
+// A file read whole once and handed out again while it keeps its size and modification time, so
+// that the steps of one open share one read; a file changed in between is read anew.
+class SharedRead {
+public:
+    explicit SharedRead(Text path) : path_(std::move(path)) {}
+    const Text& path() const { return path_; }
+    // As readWhole gives it.
+    Result<Bytes> bytes();
+
+private:
+    struct Version {
+        std::int64_t size = -1;
+        std::int64_t modified = 0; // milliseconds since the epoch
+        bool operator==(const Version&) const = default;
+    };
+    std::optional<Version> versionNow() const;
+
+    Text path_;
+    std::optional<Version> version_;
+    Bytes bytes_;
+};
+
 // Creates or truncates the file and writes the bytes; true when all were written.
 bool writeWhole(const Text& path, const Bytes& bytes);
 

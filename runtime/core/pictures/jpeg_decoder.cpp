@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
@@ -12,6 +18,7 @@
 #include "runtime/core/pictures/exif_orientation.h"
 #include "runtime/core/pictures/picture_limits.h"
 #include "runtime/core/pictures/upright_turn.h"
+#include "runtime/core/platform/platform.h"
 
 namespace rt::pictures {
 namespace {
@@ -21,6 +28,12 @@ struct ErrorManager {
     std::jmp_buf jump;
     Error error;
 };
+
+[[noreturn]] void leave(j_common_ptr cinfo, Error error) {
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    manager->error = error;
+    std::longjmp(manager->jump, 1);
+}
 
 // libjpeg's own words say why; a request past max_memory_to_use is the budget refusing it.
 [[noreturn]] void leaveOnError(j_common_ptr cinfo) {
@@ -34,16 +47,19 @@ struct ErrorManager {
     std::longjmp(manager->jump, 1);
 }
 
-// Warnings (a truncated file, corrupt entropy data) let decoding go on; nothing is printed.
-void ignoreMessage(j_common_ptr, int) {}
+// Warnings (a truncated file, corrupt entropy data) let decoding go on; nothing is printed, but
+// they are counted.
+void countWarning(j_common_ptr cinfo, int level) {
+    if (level < 0)
+        ++cinfo->err->num_warnings;
+}
 
-void limitScans(j_common_ptr cinfo) {
+void watchProgress(j_common_ptr cinfo) {
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (dinfo->input_scan_number > kMaxJpegScans) {
-        reinterpret_cast<ErrorManager*>(cinfo->err)->error =
-            refuse("JPEG", Error::Corrupt, "more scans than any real file has");
-        std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-    }
+    if (dinfo->input_scan_number > kMaxJpegScans)
+        leave(cinfo, refuse("JPEG", Error::Corrupt, "more scans than any real file has"));
+    if (platform::endRequested())
+        leave(cinfo, refuse("JPEG", Error::Stopped, "the program is ending"));
 }
 
 struct Session {
@@ -55,17 +71,24 @@ struct Session {
     Session() {
         cinfo.err = jpeg_std_error(&errors.base);
         errors.base.error_exit = leaveOnError;
-        errors.base.emit_message = ignoreMessage;
+        errors.base.emit_message = countWarning;
         errors.error = Error::Corrupt;
-        progress.progress_monitor = limitScans;
+        progress.progress_monitor = watchProgress;
     }
     ~Session() { jpeg_destroy_decompress(&cinfo); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 };
 
-// The only functions that call setjmp: they hold no object with a destructor, so the longjmp
-// out of libjpeg skips nothing.
+// Where the rows go: the picture's first row and its stride.
+struct Rows {
+    std::uint8_t* bits;
+    std::size_t bytesPerLine;
+    bool cmyk;
+};
+
+// The functions that call setjmp hold no object with a destructor, so the longjmp out of libjpeg
+// skips nothing.
 bool readHeader(Session& session, std::span<const std::uint8_t> bytes) {
     if (setjmp(session.errors.jump))
         return false;
@@ -100,6 +123,22 @@ std::int64_t coefficientBytes(const Session& session) {
     return total;
 }
 
+bool isCmyk(const jpeg_decompress_struct& cinfo) {
+    return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+}
+
+// The same for every decompressor of a file, so that each gives the same rows. The picture is
+// allocated outside libjpeg; within it, memory is what the budget leaves this decompressor.
+void configure(Session& session, std::int64_t memory) {
+    jpeg_decompress_struct& cinfo = session.cinfo;
+    cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::int64_t>(memory, LONG_MAX));
+    if (isCmyk(cinfo))
+        cinfo.out_color_space = JCS_CMYK;
+    else // the alpha byte 0xFF, as RGB32 has it
+        cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    cinfo.dct_method = JDCT_ISLOW;
+}
+
 bool startDecompress(Session& session) {
     if (setjmp(session.errors.jump))
         return false;
@@ -107,37 +146,202 @@ bool startDecompress(Session& session) {
     return true;
 }
 
-// Adobe's writers store CMYK inverted (0 = full ink); libjpeg's own writer follows them.
-void cmykRowToRgb32(std::uint8_t* row, int width, bool inverted) {
+// Four-component JPEG is Adobe's inverted CMYK (0 = full ink), with or without Adobe's marker:
+// Adobe's writers store it so, libjpeg's own writer follows them, and every reader takes it so.
+void cmykRowToRgb32(std::uint8_t* row, int width) {
     auto* pixels = reinterpret_cast<QRgb*>(row);
     for (int x = 0; x < width; ++x) {
         const std::uint8_t* cmyk = row + 4 * std::size_t(x);
-        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
+        const int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
         pixels[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
     }
 }
 
-bool readRows(Session& session, std::uint8_t* bits, std::size_t bytesPerLine, bool cmyk) {
+// Skipped rows cost their entropy decoding only; the program's end is looked at between steps.
+constexpr JDIMENSION kSkipStep = 1024;
+constexpr int kRowsPerRead = 16;
+
+// Rows first..end-1 of the picture, straight into it; the rows above are skipped.
+bool readRows(Session& session, const Rows& rows, JDIMENSION first, JDIMENSION end) {
     if (setjmp(session.errors.jump))
         return false;
     jpeg_decompress_struct& cinfo = session.cinfo;
-    const bool inverted = cinfo.saw_Adobe_marker;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = bits + std::size_t{cinfo.output_scanline} * bytesPerLine;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+    while (cinfo.output_scanline < first) {
+        const JDIMENSION step = std::min(kSkipStep, first - cinfo.output_scanline);
+        if (jpeg_skip_scanlines(&cinfo, step) != step) {
+            refuse("JPEG", session.errors.error, "fewer rows than the frame has");
+            return false;
+        }
+        watchProgress(reinterpret_cast<j_common_ptr>(&cinfo));
+    }
+    while (cinfo.output_scanline < end) {
+        JSAMPROW pointers[kRowsPerRead];
+        const JDIMENSION at = cinfo.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, end - at);
+        for (JDIMENSION i = 0; i < count; ++i)
+            pointers[i] = rows.bits + std::size_t{at + i} * rows.bytesPerLine;
+        const JDIMENSION read = jpeg_read_scanlines(&cinfo, pointers, count);
+        if (read == 0) {
             refuse("JPEG", session.errors.error, "no row where one was due");
             return false;
         }
-        if (cmyk)
-            cmykRowToRgb32(row, int(cinfo.output_width), inverted);
+        if (rows.cmyk)
+            for (JDIMENSION i = 0; i < read; ++i)
+                cmykRowToRgb32(pointers[i], int(cinfo.output_width));
     }
     return true;
+}
+
+// One decompressor's rows of a banded decode.
+struct Band {
+    Session session;
+    JDIMENSION first = 0;
+    JDIMENSION end = 0;
+    bool done = false;
+};
+
+void decodeBand(Band& band, std::span<const std::uint8_t> bytes, std::int64_t memory,
+                const Rows& rows) {
+    if (!readHeader(band.session, bytes))
+        return;
+    configure(band.session, memory);
+    band.done = startDecompress(band.session) &&
+                readRows(band.session, rows, band.first, band.end) &&
+                band.session.errors.base.num_warnings == 0;
+}
+
+// Smaller pictures decode in a few milliseconds, less than threads would save.
+constexpr std::int64_t kLeastBandedPixels = 1'000'000;
+
+// The part of a row's decoding that skipping it costs: its entropy decoding. More bits a pixel
+// make it a larger part: 0.65 at 1.8 bits a pixel (a photo at quality 90), 0.82 at 7.2 (noise),
+// measured with libjpeg-turbo's SIMD code.
+double entropyShare(std::size_t fileBytes, std::int64_t pixels) {
+    const double bitsPerPixel = 8.0 * double(fileBytes) / double(std::max<std::int64_t>(pixels, 1));
+    return std::clamp(0.6 + 0.03 * bitsPerPixel, 0.4, 0.9);
+}
+
+// Band i skips the rows above it at the entropy share a of a row's cost, then decodes its own.
+// Equal costs T give s(i+1) = (1 - a)·s(i) + T from s(0) = 0 to s(n) = height; the edges fall on
+// whole iMCU rows, so that no band starts inside a row group.
+// Each band costs the rows above it once more: unless the count is exact, one is added only while
+// it cuts the time by a fiftieth at least (a photo gets four bands, noise three).
+std::vector<JDIMENSION> bandEdges(JDIMENSION height, JDIMENSION rowGroup, int threads, double a,
+                                  bool exact) {
+    const JDIMENSION groups = (height + rowGroup - 1) / rowGroup;
+    threads = std::clamp(threads, 1, int(std::min<JDIMENSION>(groups, INT_MAX)));
+    // The time of n bands is groups / (1 + (1 - a) + ... + (1 - a)^(n - 1)).
+    int bands = 1;
+    double sum = 1, power = 1;
+    while (bands < threads && (exact || (sum + power * (1 - a)) * 0.98 >= sum)) {
+        power *= 1 - a;
+        sum += power;
+        ++bands;
+    }
+    const double cost = double(groups) / sum;
+    std::vector<JDIMENSION> edges{0};
+    double at = 0;
+    for (int i = 1; i < bands; ++i) {
+        at = (1 - a) * at + cost;
+        const auto least = edges.back() / rowGroup + 1;
+        const auto most = groups - JDIMENSION(bands - i);
+        const auto group = std::clamp(JDIMENSION(std::lround(at)), least, most);
+        edges.push_back(group * rowGroup);
+    }
+    edges.push_back(height);
+    return edges;
+}
+
+// Each band's decompressor reads the same bytes, skips to its first row and writes its rows;
+// band 0 runs on the calling thread with the header already read. False when any band failed,
+// warned or could not get its thread: the caller then decodes the file on one thread.
+bool decodeInBands(Session& first, std::span<const std::uint8_t> bytes, const Rows& rows,
+                   const std::vector<JDIMENSION>& edges, Error& stopped) {
+    const int count = int(edges.size()) - 1;
+    const std::int64_t memory = kDecodeAllowance / count;
+    std::vector<std::unique_ptr<Band>> bands;
+    for (int i = 1; i < count; ++i) {
+        bands.push_back(std::make_unique<Band>());
+        bands.back()->first = edges[std::size_t(i)];
+        bands.back()->end = edges[std::size_t(i) + 1];
+    }
+    std::vector<std::thread> threads;
+    bool allStarted = true;
+    try {
+        for (const auto& band : bands)
+            threads.emplace_back(decodeBand, std::ref(*band), bytes, memory, std::cref(rows));
+    } catch (const std::system_error&) {
+        allStarted = false;
+    }
+    // Band 0 goes by the calling thread's session.
+    configure(first, memory);
+    bool done = allStarted && startDecompress(first) && readRows(first, rows, 0, edges[1]) &&
+                first.errors.base.num_warnings == 0;
+    if (!done && first.errors.error == Error::Stopped)
+        stopped = Error::Stopped;
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        if (i >= threads.size() || !bands[i]->done) {
+            done = false;
+            if (i < threads.size() && bands[i]->session.errors.error == Error::Stopped)
+                stopped = Error::Stopped;
+        }
+    }
+    return done;
+}
+
+// Exact: that many bands whatever the picture's size, for comparisons.
+Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads, bool exact) {
+    Session session;
+    if (!readHeader(session, bytes))
+        return session.errors.error;
+    jpeg_decompress_struct& cinfo = session.cinfo;
+    if (!withinLimits(cinfo.image_width, cinfo.image_height))
+        return refuse("JPEG", Error::TooLarge, "frame over the pixel limit");
+    const std::int64_t pixels = std::int64_t{cinfo.image_width} * cinfo.image_height;
+    const auto rowsOf = [&cinfo](QImage& image) {
+        return Rows{image.bits(), std::size_t(image.bytesPerLine()), isCmyk(cinfo)};
+    };
+
+    // Several scans hold the whole picture's coefficients until the last, and arithmetic coding
+    // without restart markers decodes fast already: bands would gain little there.
+    const JDIMENSION rowGroup = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
+    std::optional<Result<QImage>> picture;
+    std::unique_ptr<Session> again;
+    Session* whole = &session;
+    if (threads > 1 && (exact || pixels >= kLeastBandedPixels) && !session.multipleScans &&
+        !cinfo.arith_code && cinfo.image_height >= 2 * rowGroup) {
+        picture = allocatePicture(cinfo.image_width, cinfo.image_height, QImage::Format_RGB32);
+        if (!*picture)
+            return picture->error();
+        const std::vector<JDIMENSION> edges = bandEdges(cinfo.image_height, rowGroup, threads,
+                                                        entropyShare(bytes.size(), pixels), exact);
+        Error stopped = Error::Corrupt;
+        if (decodeInBands(session, bytes, rowsOf(picture->value()), edges, stopped))
+            return std::move(*picture);
+        if (stopped == Error::Stopped)
+            return Error::Stopped;
+        // Whatever went wrong in a band, the file is decoded again as one, so that what a broken
+        // file shows never depends on the threads.
+        again = std::make_unique<Session>();
+        if (!readHeader(*again, bytes))
+            return again->errors.error;
+        whole = again.get();
+    }
+    configure(*whole, coefficientBytes(*whole) + kDecodeAllowance);
+    if (!startDecompress(*whole))
+        return whole->errors.error;
+    if (whole->cinfo.output_components != 4)
+        return refuse("JPEG", Error::Unsupported, "colour space without an RGB conversion");
+    // After the start, which holds a file of several scans to the memory budget.
+    if (!picture)
+        picture = allocatePicture(cinfo.image_width, cinfo.image_height, QImage::Format_RGB32);
+    if (!*picture)
+        return picture->error();
+    if (!readRows(*whole, rowsOf(picture->value()), 0, whole->cinfo.output_height))
+        return whole->errors.error;
+    return std::move(*picture);
 }
 
 } // namespace
@@ -151,47 +355,18 @@ Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes) {
     return QSize(int(session.cinfo.image_width), int(session.cinfo.image_height));
 }
 
-static Result<QImage> decodeStoredJpeg(std::span<const std::uint8_t> bytes) {
-    Session session;
-    if (!readHeader(session, bytes))
-        return session.errors.error;
-    jpeg_decompress_struct& cinfo = session.cinfo;
-    if (!withinLimits(cinfo.image_width, cinfo.image_height))
-        return refuse("JPEG", Error::TooLarge, "frame over the pixel limit");
-    // The picture is allocated outside libjpeg; within it, the budget leaves the coefficient
-    // buffer and the allowance.
-    cinfo.mem->max_memory_to_use = static_cast<long>(
-        std::min<std::int64_t>(coefficientBytes(session) + kDecodeAllowance, LONG_MAX));
-
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    if (cmyk)
-        cinfo.out_color_space = JCS_CMYK;
-    else
-        cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    cinfo.dct_method = JDCT_ISLOW;
-
-    if (!startDecompress(session))
-        return session.errors.error;
-    if (cinfo.output_components != 4)
-        return refuse("JPEG", Error::Unsupported, "colour space without an RGB conversion");
-    Result<QImage> picture =
-        allocatePicture(cinfo.output_width, cinfo.output_height, QImage::Format_RGB32);
-    if (!picture)
-        return picture.error();
-    QImage& image = picture.value();
-    if (!readRows(session, image.bits(), std::size_t(image.bytesPerLine()), cmyk))
-        return session.errors.error;
-    return picture;
-}
-
 // The EXIF turn, outside the decode: the decoder's state (a progressive file's coefficients) is
 // gone before a second picture is made.
 Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
     const Orientation orientation = jpegOrientation(bytes);
-    Result<QImage> stored = decodeStoredJpeg(bytes);
+    Result<QImage> stored = decode(bytes, platform::decodeThreads(), false);
     if (!stored)
         return stored;
     return turnUpright(std::move(stored).value(), orientation);
+}
+
+Result<QImage> decodeJpegWithThreads(std::span<const std::uint8_t> bytes, int threads) {
+    return decode(bytes, threads, true);
 }
 
 } // namespace rt::pictures

@@ -14,7 +14,13 @@ namespace rt::pictures {
 // Scans beyond this many make a file hostile rather than progressive.
 inline constexpr int kMaxJpegScans = 100;
 
+// The decoded picture. A big one is decoded in bands on up to platform::decodeThreads() threads,
+// row for row as one thread decodes it.
 Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes);
+// The picture as the file stores it, without the turn, in this many bands, one thread each, where
+// the picture has as many row groups and whatever its size (1: the calling thread alone), for
+// comparisons.
+Result<QImage> decodeJpegWithThreads(std::span<const std::uint8_t> bytes, int threads);
 
 // The frame's size as the header gives it, nothing decoded: what an open is about to cost.
 Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes);

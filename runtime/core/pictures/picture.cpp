@@ -36,9 +36,11 @@ struct Cache {
 // Every decode counts, also those that bypass the cache.
 std::atomic<std::int64_t> decodesRun{0};
 
+// Never destroyed: a decode on a thread of its own (the canvas's decode ahead) may still be
+// running while the statics go at exit, and the first to use the cache may be that thread.
 Cache& cache() {
-    static Cache instance;
-    return instance;
+    static Cache* const instance = new Cache;
+    return *instance;
 }
 
 const char* nameOf(Format format) {
@@ -146,15 +148,15 @@ Result<Picture> decode(const Bytes& bytes) {
     kept.bytes.clear();
     Result<Picture> result = decodeFresh(asSpan(bytes));
     // Recognition alone is cheap: content that is no picture at all is not worth holding on to.
-    if (!result && result.error() == Error::Unrecognised)
+    // A decode stopped as the program ends says nothing about the bytes.
+    if (!result && (result.error() == Error::Unrecognised || result.error() == Error::Stopped))
         return result;
     kept.bytes = bytes;
     kept.result = result;
     return result;
 }
 
-Result<QSize> querySize(const Text& path) {
-    const Result<Bytes> read = files::readWhole(path);
+Result<QSize> querySize(const Result<Bytes>& read) {
     if (!read)
         return read.error();
     const Bytes& bytes = read.value();
@@ -168,14 +170,26 @@ Result<QSize> querySize(const Text& path) {
     return picture.value()->size();
 }
 
-int pictureHeight(const Text& path) {
-    const Result<QSize> size = querySize(path);
+int pictureHeight(const Result<Bytes>& read) {
+    const Result<QSize> size = querySize(read);
     return size ? size.value().height() : 0;
 }
 
-int pictureWidth(const Text& path) {
-    const Result<QSize> size = querySize(path);
+int pictureWidth(const Result<Bytes>& read) {
+    const Result<QSize> size = querySize(read);
     return size ? size.value().width() : 0;
+}
+
+Result<QSize> querySize(const Text& path) {
+    return querySize(files::readWhole(path));
+}
+
+int pictureHeight(const Text& path) {
+    return pictureHeight(files::readWhole(path));
+}
+
+int pictureWidth(const Text& path) {
+    return pictureWidth(files::readWhole(path));
 }
 
 CacheCounts cacheCounts() {

@@ -38,6 +38,10 @@ Result<QSize> querySize(const Text& path);
 // 0 when the file holds no picture.
 int pictureHeight(const Text& path);
 int pictureWidth(const Text& path);
+// The same for a file's content as files::readWhole gave it.
+Result<QSize> querySize(const Result<Bytes>& read);
+int pictureHeight(const Result<Bytes>& read);
+int pictureWidth(const Result<Bytes>& read);
 
 struct CacheCounts {
     std::int64_t decodes = 0; // decodes actually run, with the cache or without

@@ -24,6 +24,12 @@ void chooseWindowSystem();
 // runs on the GUI thread from its event loop, not from the system's interruption. Needs the
 // application object; a second call does nothing.
 void installSessionEndNotifier(std::function<void()> onEnd);
+// From such a request (or, on the GUI thread, a lost display) until the event loop has taken it:
+// long work looks at it on any thread and stops, so that the end does not wait for it.
+bool endRequested();
+// How the GUI thread tells that the display is lost (the window system's part of the GUI layer
+// sets it once its application exists); nothing where no check is set.
+void setWindowSystemLostCheck(bool (*lost)());
 
 // Page warm-up: the first touch of fresh memory costs a page fault a page, as long again as a big
 // picture's decode or its paint into a new backing store. Two steps take those faults on helper
@@ -33,6 +39,11 @@ void installSessionEndNotifier(std::function<void()> onEnd);
 // Setting TESSIVO_PAGE_WARM_UP=0 in the environment turns both off, for comparison; this is the
 // one place that reads it.
 bool pageWarmUpEnabled();
+
+// How many threads a big JPEG's decode may share out its rows to: the processors the program may
+// run on, at most four. Setting TESSIVO_DECODE_BANDS=0 makes it 1, for comparison; this is the one
+// place that reads it.
+int decodeThreads();
 
 // Memory of its own for one large block (a big picture's pixels), aligned to
 // largeBlockAlignment() and given back to the system at once by freeLargeBlock. Where the system

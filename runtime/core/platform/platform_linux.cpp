@@ -20,16 +20,25 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
 
 namespace rt::platform {
 
 namespace {
 
-// The signal handler only writes a byte; the GUI thread reads it from its event loop.
+// The signal handler only raises the flag and writes a byte; the GUI thread reads the byte from
+// its event loop.
 int sessionEndPipe[2] = {-1, -1};
+std::atomic<bool> endSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// The GUI thread of the application that installed the notifier.
+std::atomic<QThread*> endWatchingThread{nullptr};
+// Whether the display is gone: the window system's part of the GUI layer knows.
+std::atomic<bool (*)()> windowSystemLost{nullptr};
 
 void onSessionEndSignal(int) {
     const int savedErrno = errno;
+    endSignalled.store(true, std::memory_order_relaxed);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(sessionEndPipe[1], &byte, 1);
     errno = savedErrno;
@@ -63,12 +72,16 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
         return;
     if (::pipe2(sessionEndPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    endWatchingThread = QCoreApplication::instance()->thread();
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed,
+                     [] { endWatchingThread = nullptr; });
     auto* notifier =
         new QSocketNotifier(sessionEndPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onEnd = std::move(onEnd)] {
         char bytes[16];
         while (::read(sessionEndPipe[0], bytes, sizeof bytes) > 0) {
         }
+        endSignalled.store(false, std::memory_order_relaxed);
         onEnd();
     });
     struct sigaction action {};
@@ -78,6 +91,21 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
     // Log-out and shut-down send SIGTERM (SIGHUP when the terminal goes); Ctrl+C sends SIGINT.
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         ::sigaction(signal, &action, nullptr);
+}
+
+bool endRequested() {
+    if (endSignalled.load(std::memory_order_relaxed))
+        return true;
+    // Only the GUI thread asks the window system, while the application object is there for
+    // certain.
+    if (QThread::currentThread() != endWatchingThread.load(std::memory_order_relaxed))
+        return false;
+    const auto lost = windowSystemLost.load(std::memory_order_relaxed);
+    return lost != nullptr && lost();
+}
+
+void setWindowSystemLostCheck(bool (*lost)()) {
+    windowSystemLost.store(lost, std::memory_order_relaxed);
 }
 
 namespace {
@@ -118,6 +146,26 @@ void warmUp(char* block, std::size_t bytes, const std::atomic<bool>& dropped) {
 bool pageWarmUpEnabled() {
     static const bool enabled = qEnvironmentVariable("TESSIVO_PAGE_WARM_UP") != QLatin1String("0");
     return enabled;
+}
+
+namespace {
+
+int processorsToRunOn() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// Beyond four bands the rows above the last band, which it must decode too, eat the gain.
+constexpr int kMostDecodeThreads = 4;
+
+} // namespace
+
+int decodeThreads() {
+    static const bool enabled = qEnvironmentVariable("TESSIVO_DECODE_BANDS") != QLatin1String("0");
+    return enabled ? std::min(kMostDecodeThreads, processorsToRunOn()) : 1;
 }
 
 // A mapping of its own, so that freeing gives the pages back at once.
@@ -165,14 +213,6 @@ namespace {
 
 // More threads than this gain little: the kernel's page bookkeeping for one mapping is shared.
 constexpr int kMostWarmUpShares = 4;
-
-int processorsToRunOn() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
 
 // Whether most of the range's pages are there already (a repaint, not a fresh buffer).
 bool mostlyInPlace(std::uintptr_t first, std::uintptr_t end) {

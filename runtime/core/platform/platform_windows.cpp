@@ -1,9 +1,12 @@
 #include "runtime/core/platform/platform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
 #include <float.h>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -28,6 +31,12 @@ QString executablePath() {
 // Neither step has anything to do here (see PageWarmUp below).
 bool pageWarmUpEnabled() {
     return false;
+}
+
+int decodeThreads() {
+    static const bool enabled = qEnvironmentVariable("TESSIVO_DECODE_BANDS") != QLatin1String("0");
+    const int processors = int(std::thread::hardware_concurrency());
+    return enabled ? std::clamp(processors, 1, 4) : 1;
 }
 
 // The C runtime's heap, which gives blocks this large their own virtual memory.
@@ -66,14 +75,22 @@ void resetFloatingPointState() {
 namespace {
 
 std::function<void()> sessionEnd;
+std::atomic<bool> endSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // The C runtime runs SIGINT's and SIGBREAK's handler on a thread of its own and raise()'s on the
 // raising thread: either way the end goes to the GUI thread's event loop. A second one is
 // ignored, as on POSIX.
 void onSessionEndSignal(int signal) {
     std::signal(signal, SIG_IGN);
+    endSignalled.store(true, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { sessionEnd(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [] {
+            endSignalled.store(false, std::memory_order_relaxed);
+            sessionEnd();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -88,5 +105,12 @@ void installSessionEndNotifier(std::function<void()> onEnd) {
     for (const int signal : {SIGTERM, SIGINT, SIGBREAK})
         std::signal(signal, onSessionEndSignal);
 }
+
+bool endRequested() {
+    return endSignalled.load(std::memory_order_relaxed);
+}
+
+// Windows ends the program with WM_ENDSESSION; no connection to a display can be lost.
+void setWindowSystemLostCheck(bool (*)()) {}
 
 } // namespace rt::platform

@@ -2,6 +2,8 @@
 // a flush has answered before Qt sees them. Elsewhere on Linux (Wayland, offscreen) nothing.
 #include "runtime/gui/window_system.h"
 
+#include "runtime/core/platform/platform.h"
+
 #include <cstdint>
 
 #include <QAbstractNativeEventFilter>
@@ -117,6 +119,16 @@ void flushCovered(const QWindow& window, const QRegion& area) {
 #else
     static_cast<void>(window);
     static_cast<void>(area);
+#endif
+}
+
+// Qt reads the X connection on a thread of its own and marks it broken there.
+void watchForLostDisplay() {
+#if QT_CONFIG(xcb)
+    platform::setWindowSystemLostCheck([] {
+        xcb_connection_t* connection = x11::connection();
+        return connection != nullptr && xcb_connection_has_error(connection) != 0;
+    });
 #endif
 }
 
