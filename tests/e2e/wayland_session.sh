@@ -156,8 +156,11 @@ native_run() {
     printed_nothing "$what"
     echo "$what: drawn on Wayland ($seen), ended with 0, nothing printed"
 }
-native_run "without DISPLAY" ""
-native_run "QT_QPA_PLATFORM=wayland with DISPLAY" "$x_display" QT_QPA_PLATFORM=wayland
+# On native Wayland a module that Qt's Wayland plugin unloads at the end leaves one allocation
+# that LeakSanitizer cannot name; leaks are checked on the X runs below and in every other test.
+no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+native_run "without DISPLAY" "" "$no_leak_check"
+native_run "QT_QPA_PLATFORM=wayland with DISPLAY" "$x_display" QT_QPA_PLATFORM=wayland "$no_leak_check"
 
 # --- XWayland under weston's X window manager.
 run_in_session "$work/xwayland.log" "$x_display"
