@@ -49,24 +49,34 @@ private:
     std::uint8_t* out_;
 };
 
-void writeHeaders(char* out, std::uint32_t width, std::uint32_t height, std::uint32_t imageSize) {
+// The file header and the info header's first 40 bytes, which every BMP header size shares.
+LittleEndianWriter writeFileAndInfoHeaders(char* out, std::uint32_t headersSize,
+                                           std::uint32_t infoHeaderSize, std::uint16_t bits,
+                                           std::uint32_t compression, std::uint32_t width,
+                                           std::uint32_t height, std::uint32_t imageSize) {
     LittleEndianWriter header(out);
     header.u16(0x4D42); // "BM"
-    header.u32(static_cast<std::uint32_t>(kBmpHeadersSize) + imageSize);
-    header.u16(0);                                           // reserved
-    header.u16(0);                                           // reserved
-    header.u32(static_cast<std::uint32_t>(kBmpHeadersSize)); // offset of the pixel rows
-    header.u32(kInfoHeaderSize);
+    header.u32(headersSize + imageSize);
+    header.u16(0);           // reserved
+    header.u16(0);           // reserved
+    header.u32(headersSize); // offset of the pixel rows
+    header.u32(infoHeaderSize);
     header.u32(width);
     header.u32(height); // positive: bottom row first
     header.u16(kPlanes);
-    header.u16(kBitsPerPixel);
-    header.u32(kNoCompression);
+    header.u16(bits);
+    header.u32(compression);
     header.u32(imageSize);
     header.u32(0); // horizontal resolution
     header.u32(0); // vertical resolution
     header.u32(0); // colours used
     header.u32(0); // important colours
+    return header;
+}
+
+void writeHeaders(char* out, std::uint32_t width, std::uint32_t height, std::uint32_t imageSize) {
+    writeFileAndInfoHeaders(out, static_cast<std::uint32_t>(kBmpHeadersSize), kInfoHeaderSize,
+                            kBitsPerPixel, kNoCompression, width, height, imageSize);
 }
 
 // QRgb is 0xAARRGGBB, in memory blue, green, red, alpha: the file wants the first three bytes of
@@ -172,23 +182,9 @@ Result<bool> everyPixelOpaque(const QImage& picture) {
 
 void writeHeadersWithAlpha(char* out, std::uint32_t width, std::uint32_t height,
                            std::uint32_t imageSize) {
-    LittleEndianWriter header(out);
-    header.u16(0x4D42); // "BM"
-    header.u32(static_cast<std::uint32_t>(kV4HeadersSize) + imageSize);
-    header.u16(0);                                          // reserved
-    header.u16(0);                                          // reserved
-    header.u32(static_cast<std::uint32_t>(kV4HeadersSize)); // offset of the pixel rows
-    header.u32(kV4HeaderSize);
-    header.u32(width);
-    header.u32(height); // positive: bottom row first
-    header.u16(kPlanes);
-    header.u16(kBitsWithAlpha);
-    header.u32(kBitFields);
-    header.u32(imageSize);
-    header.u32(0); // horizontal resolution
-    header.u32(0); // vertical resolution
-    header.u32(0); // colours used
-    header.u32(0); // important colours
+    LittleEndianWriter header =
+        writeFileAndInfoHeaders(out, static_cast<std::uint32_t>(kV4HeadersSize), kV4HeaderSize,
+                                kBitsWithAlpha, kBitFields, width, height, imageSize);
     header.u32(kRedMask);
     header.u32(kGreenMask);
     header.u32(kBlueMask);
