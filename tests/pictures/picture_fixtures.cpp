@@ -134,7 +134,7 @@ std::uint32_t pngCrc32(const QByteArray& data) {
     return ~crc;
 }
 
-QByteArray jpeg(const QImage& picture, JpegKind kind, int quality, Chroma chroma) {
+QByteArray jpeg(const QImage& picture, JpegKind kind, int quality, Chroma chroma, int restartRows) {
     const bool gray = kind == JpegKind::Grayscale;
     const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::CmykWithoutAdobeMarker ||
                       kind == JpegKind::Ycck;
@@ -158,6 +158,7 @@ QByteArray jpeg(const QImage& picture, JpegKind kind, int quality, Chroma chroma
     if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)
         cinfo.arith_code = TRUE;
     jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.restart_in_rows = restartRows;
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(std::size_t(picture.width()) * 4);
     for (int y = 0; y < picture.height(); ++y) {

@@ -47,9 +47,10 @@ enum class JpegKind {
     ArithmeticProgressive
 };
 // Chroma at half resolution both ways (libjpeg's default, 4:2:0), or at full resolution (4:4:4).
+// restartRows: a restart marker every that many rows of MCUs (0: none).
 enum class Chroma { Halved, Full };
 QByteArray jpeg(const QImage& picture, JpegKind kind, int quality = 95,
-                Chroma chroma = Chroma::Halved);
+                Chroma chroma = Chroma::Halved, int restartRows = 0);
 // The last scan of a JPEG repeated, before the end marker.
 QByteArray withLastScanRepeated(const QByteArray& jpeg, int times);
 // A progressive 4:4:4 JPEG written from coefficients, so that neither a picture nor a DCT is

@@ -2,6 +2,7 @@
 // our writer, cjpeg and ImageMagick.
 #include <cctype>
 #include <cstdint>
+#include <utility>
 
 #include <QFile>
 #include <QProcess>
@@ -15,6 +16,7 @@
 
 using rt::Result;
 using rt::pictures::decodeJpegWithThreads;
+using rt::pictures::JpegBands;
 
 namespace {
 
@@ -139,6 +141,16 @@ QByteArray corrupted(QByteArray jpeg) {
     return jpeg;
 }
 
+// The first restart marker RSTn after the scan header made RSTm (0xFF: made stuffing, 0xFF 0x00).
+QByteArray withRestartMarker(QByteArray jpeg, int n, int m) {
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype at = jpeg.indexOf(QByteArray("\xFF", 1) + char(0xD0 + n), scan);
+    if (scan < 0 || at < 0)
+        return {};
+    jpeg[at + 1] = char(m == 0xFF ? 0x00 : 0xD0 + m);
+    return jpeg;
+}
+
 // libjpeg-turbo's programs and ImageMagick are Linux programs here; under wine only our own
 // writer's files are compared, one thread against the bands.
 #ifdef Q_OS_WIN
@@ -155,6 +167,8 @@ private slots:
     void initTestCase();
     void sameAsOneThreadAndDjpeg_data();
     void sameAsOneThreadAndDjpeg();
+    void restartBands_data();
+    void restartBands();
 };
 
 void TestJpegBands::initTestCase() {
@@ -223,6 +237,97 @@ void TestJpegBands::sameAsOneThreadAndDjpeg() {
         QVERIFY2(banded.value() == one.value(), (QByteArray::number(threads) + " threads: " +
                                                  firstDifference(banded.value(), one.value()))
                                                     .constData());
+    }
+}
+
+// Bands that begin at restart markers, decoding nothing above them: the same pixels as one thread
+// and djpeg where the markers stand on the row groups the bands need; the file is refused for
+// them where the markers are missing, misnumbered or do not come where the interval puts them,
+// and the bands as chosen then still give one thread's picture.
+enum class FromMarkers { Always, Never, EitherWay };
+Q_DECLARE_METATYPE(FromMarkers)
+
+void TestJpegBands::restartBands_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<FromMarkers>("fromMarkers");
+    const QImage photo = photoLike(613, 419);
+    const QByteArray ours =
+        fixtures::jpeg(photo, fixtures::JpegKind::Baseline, 90, fixtures::Chroma::Halved, 1);
+    QTest::newRow("ours, every row") << ours << FromMarkers::Always;
+    QTest::newRow("ours, every row, cut in the last interval")
+        << ours.left(ours.size() - 12) << FromMarkers::Never;
+    QTest::newRow("ours, every row, cut short") << ours.left(ours.size() / 2) << FromMarkers::Never;
+    if (!kOtherPrograms)
+        return;
+    const QStringList quality{"-quality", "90"};
+    const QByteArray every420 = cjpeg(photo, quality + QStringList{"-restart", "1"});
+    QTest::newRow("4:2:0, every row") << every420 << FromMarkers::Always;
+    for (const auto& [name, sample] :
+         {std::pair{"4:2:2", "2x1"}, std::pair{"4:4:0", "1x2"}, std::pair{"4:4:4", "1x1"},
+          std::pair{"4:1:1", "4x1"}, std::pair{"chroma a quarter down", "1x4"}})
+        QTest::addRow("%s, every row", name)
+            << cjpeg(photo, quality + QStringList{"-restart", "1", "-sample", sample})
+            << FromMarkers::Always;
+    QTest::newRow("grayscale, every row")
+        << cjpeg(photo, {"-grayscale", "-restart", "1"}) << FromMarkers::Always;
+    QTest::newRow("grayscale, every block")
+        << cjpeg(photo, {"-grayscale", "-restart", "1B"}) << FromMarkers::Always;
+    QTest::newRow("4:2:0, every 3 rows") << cjpeg(photo, {"-restart", "3"}) << FromMarkers::Always;
+    // 39 MCUs a row: a marker begins every fifth row.
+    QTest::newRow("4:2:0, every 5 MCUs") << cjpeg(photo, {"-restart", "5B"}) << FromMarkers::Always;
+    QTest::newRow("4:4:0, every 7 MCUs")
+        << cjpeg(photo, {"-restart", "7B", "-sample", "1x2"}) << FromMarkers::Always;
+    QTest::newRow("4:2:0, an interval longer than the picture")
+        << cjpeg(photo, {"-restart", "30"}) << FromMarkers::Never;
+    QTest::newRow("4:2:0, markers inside rows only")
+        << cjpeg(photo, {"-restart", "38B"}) << FromMarkers::Never;
+    QTest::newRow("4:2:0, every row, 6001 x 3999")
+        << cjpeg(photoLike(6001, 3999), quality + QStringList{"-restart", "1"})
+        << FromMarkers::Always;
+    QTest::newRow("4:2:0, every row, 17 x 33")
+        << cjpeg(photoLike(17, 33), {"-restart", "1"}) << FromMarkers::Always;
+    QTest::newRow("4:4:0, every row, 17 x 33")
+        << cjpeg(photoLike(17, 33), {"-restart", "1", "-sample", "1x2"}) << FromMarkers::Always;
+    QTest::newRow("grayscale, every row, 17 x 33")
+        << cjpeg(photoLike(17, 33), {"-grayscale", "-restart", "1"}) << FromMarkers::Always;
+    QTest::newRow("a marker misnumbered")
+        << withRestartMarker(every420, 3, 5) << FromMarkers::Never;
+    QTest::newRow("a marker lost to stuffing")
+        << withRestartMarker(every420, 3, 0xFF) << FromMarkers::Never;
+    QTest::newRow("every row, corrupt entropy data")
+        << corrupted(every420) << FromMarkers::EitherWay;
+    QTest::newRow("every row, cut short")
+        << every420.left(every420.size() * 2 / 3) << FromMarkers::Never;
+}
+
+void TestJpegBands::restartBands() {
+    QFETCH(QByteArray, content);
+    QFETCH(FromMarkers, fromMarkers);
+    QVERIFY(!content.isEmpty());
+    const Result<QImage> one = decodeJpegWithThreads(rt::asSpan(content), 1);
+    QVERIFY2(one, one ? "" : rt::toString(one.error()));
+    if (kOtherPrograms) {
+        const QImage reference = djpeg(content);
+        QVERIFY(!reference.isNull());
+        QVERIFY2(one.value() == reference, firstDifference(one.value(), reference).constData());
+    }
+    for (const int threads : {2, 3, 4}) {
+        for (const JpegBands bands : {JpegBands::Any, JpegBands::Restart}) {
+            const Result<QImage> banded =
+                decodeJpegWithThreads(rt::asSpan(content), threads, bands);
+            const QByteArray what =
+                QByteArray::number(threads) +
+                (bands == JpegBands::Any ? " threads as chosen: " : " threads from markers: ");
+            if (bands == JpegBands::Restart && fromMarkers == FromMarkers::Never) {
+                QVERIFY2(!banded, what.constData());
+                continue;
+            }
+            if (!banded && bands == JpegBands::Restart && fromMarkers == FromMarkers::EitherWay)
+                continue;
+            QVERIFY2(banded, (what + (banded ? "" : rt::toString(banded.error()))).constData());
+            QVERIFY2(banded.value() == one.value(),
+                     (what + firstDifference(banded.value(), one.value())).constData());
+        }
     }
 }
 

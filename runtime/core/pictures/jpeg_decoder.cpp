@@ -1,10 +1,12 @@
 #include "runtime/core/pictures/jpeg_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -87,16 +89,82 @@ struct Rows {
     bool cmyk;
 };
 
+// A band that begins at a restart marker reads the file's header with its own frame height, then
+// the entropy data after that marker. Its decoder counts its markers from RST0, so the marker it
+// meets is the one it wants moved on by the marker's own number.
+struct PieceSource {
+    jpeg_source_mgr base; // first, so libjpeg's pointer to it is a pointer to us
+    std::array<std::span<const std::uint8_t>, 4> pieces;
+    std::size_t next = 0;
+    std::array<std::uint8_t, 2> height{};
+    int markerShift = 0;
+};
+
+void startPieces(j_decompress_ptr) {}
+void endPieces(j_decompress_ptr) {}
+
+boolean nextPiece(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<PieceSource*>(cinfo->src);
+    while (source->next < source->pieces.size() && source->pieces[source->next].empty())
+        ++source->next;
+    if (source->next == source->pieces.size()) {
+        // As libjpeg's own memory source does at the end: a warning and an end marker.
+        static const JOCTET end[2] = {0xFF, JPEG_EOI};
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->base.next_input_byte = end;
+        source->base.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const std::span<const std::uint8_t> piece = source->pieces[source->next++];
+    source->base.next_input_byte = piece.data();
+    source->base.bytes_in_buffer = piece.size();
+    return TRUE;
+}
+
+void skipPieces(j_decompress_ptr cinfo, long count) {
+    if (count <= 0)
+        return;
+    jpeg_source_mgr& base = *cinfo->src;
+    auto left = static_cast<unsigned long>(count);
+    while (left > base.bytes_in_buffer) {
+        left -= static_cast<unsigned long>(base.bytes_in_buffer);
+        nextPiece(cinfo);
+    }
+    base.next_input_byte += left;
+    base.bytes_in_buffer -= left;
+}
+
+boolean takeShiftedMarker(j_decompress_ptr cinfo, int desired) {
+    const auto* source = reinterpret_cast<const PieceSource*>(cinfo->src);
+    if (cinfo->unread_marker == JPEG_RST0 + ((desired + source->markerShift) & 7)) {
+        cinfo->unread_marker = 0;
+        return TRUE;
+    }
+    return jpeg_resync_to_restart(cinfo, desired);
+}
+
 // The functions that call setjmp hold no object with a destructor, so the longjmp out of libjpeg
-// skips nothing.
-bool readHeader(Session& session, std::span<const std::uint8_t> bytes) {
+// skips nothing. Without pieces, the source is the bytes as they stand.
+bool readHeader(Session& session, std::span<const std::uint8_t> bytes,
+                PieceSource* pieces = nullptr) {
     if (setjmp(session.errors.jump))
         return false;
     jpeg_create_decompress(&session.cinfo);
     // Until the header says what the file needs.
     session.cinfo.mem->max_memory_to_use = long{kDecodeAllowance};
     session.cinfo.progress = &session.progress;
-    jpeg_mem_src(&session.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (pieces) {
+        pieces->base.init_source = startPieces;
+        pieces->base.fill_input_buffer = nextPiece;
+        pieces->base.skip_input_data = skipPieces;
+        pieces->base.resync_to_restart = takeShiftedMarker;
+        pieces->base.term_source = endPieces;
+        pieces->base.next_input_byte = nullptr;
+        pieces->base.bytes_in_buffer = 0;
+        session.cinfo.src = &pieces->base;
+    } else {
+        jpeg_mem_src(&session.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    }
     if (jpeg_read_header(&session.cinfo, TRUE) != JPEG_HEADER_OK) {
         refuse("JPEG", session.errors.error, "tables but no picture");
         return false;
@@ -192,21 +260,28 @@ bool readRows(Session& session, const Rows& rows, JDIMENSION first, JDIMENSION e
     return true;
 }
 
-// One decompressor's rows of a banded decode.
+// One decompressor's rows of a banded decode, rows first..end-1 of its own frame, whose row 0 is
+// the picture's row top. A band that begins at a restart marker has a frame of its own.
 struct Band {
     Session session;
+    JDIMENSION top = 0;
     JDIMENSION first = 0;
     JDIMENSION end = 0;
+    std::optional<PieceSource> pieces;
     bool done = false;
 };
 
+Rows rowsFrom(const Rows& rows, JDIMENSION top) {
+    return Rows{rows.bits + std::size_t{top} * rows.bytesPerLine, rows.bytesPerLine, rows.cmyk};
+}
+
 void decodeBand(Band& band, std::span<const std::uint8_t> bytes, std::int64_t memory,
                 const Rows& rows) {
-    if (!readHeader(band.session, bytes))
+    if (!readHeader(band.session, bytes, band.pieces ? &*band.pieces : nullptr))
         return;
     configure(band.session, memory);
     band.done = startDecompress(band.session) &&
-                readRows(band.session, rows, band.first, band.end) &&
+                readRows(band.session, rowsFrom(rows, band.top), band.first, band.end) &&
                 band.session.errors.base.num_warnings == 0;
 }
 
@@ -252,19 +327,181 @@ std::vector<JDIMENSION> bandEdges(JDIMENSION height, JDIMENSION rowGroup, int th
     return edges;
 }
 
-// Each band's decompressor reads the same bytes, skips to its first row and writes its rows;
-// band 0 runs on the calling thread with the header already read. False when any band failed,
-// warned or could not get its thread: the caller then decodes the file on one thread.
-bool decodeInBands(Session& first, std::span<const std::uint8_t> bytes, const Rows& rows,
-                   const std::vector<JDIMENSION>& edges, Error& stopped) {
-    const int count = int(edges.size()) - 1;
-    const std::int64_t memory = kDecodeAllowance / count;
+// Skipping bands: each band's decompressor reads the same bytes and skips to its first row.
+std::vector<std::unique_ptr<Band>> skippingBands(const std::vector<JDIMENSION>& edges) {
     std::vector<std::unique_ptr<Band>> bands;
-    for (int i = 1; i < count; ++i) {
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
         bands.push_back(std::make_unique<Band>());
-        bands.back()->first = edges[std::size_t(i)];
-        bands.back()->end = edges[std::size_t(i) + 1];
+        bands.back()->first = edges[i];
+        bands.back()->end = edges[i + 1];
     }
+    return bands;
+}
+
+// Where the entropy data of each row group begins after a restart marker (zero where no marker
+// begins it), found in the file's own bytes: every marker must stand where the interval puts it,
+// with its number, and the scan must have as many as it has intervals, or the file is in doubt.
+struct RestartMarkers {
+    std::size_t frameHeight = 0; // the offset of the frame header's height
+    std::size_t scanData = 0;    // the first byte after the scan header
+    std::uint64_t mcusPerGroup = 0;
+    std::vector<std::size_t> groupStarts;
+};
+
+std::optional<RestartMarkers> findRestartMarkers(const Session& session,
+                                                 std::span<const std::uint8_t> bytes) {
+    const jpeg_decompress_struct& cinfo = session.cinfo;
+    if (cinfo.restart_interval == 0 || session.multipleScans ||
+        session.errors.base.num_warnings != 0 || cinfo.comps_in_scan != cinfo.num_components ||
+        cinfo.src->bytes_in_buffer > bytes.size() || bytes.size() < 4 || bytes[0] != 0xFF ||
+        bytes[1] != 0xD8)
+        return std::nullopt;
+    RestartMarkers markers;
+    markers.scanData = bytes.size() - cinfo.src->bytes_in_buffer;
+    // The header's segments one right after another, up to the scan's.
+    std::size_t at = 2;
+    for (;;) {
+        if (at + 4 > markers.scanData || bytes[at] != 0xFF)
+            return std::nullopt;
+        const std::uint8_t code = bytes[at + 1];
+        const std::size_t length = std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        if (length < 2 || length > markers.scanData - at - 2)
+            return std::nullopt;
+        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
+            if (markers.frameHeight != 0 || length < 8)
+                return std::nullopt;
+            markers.frameHeight = at + 5;
+        }
+        at += 2 + length;
+        if (code == 0xDA)
+            break;
+    }
+    if (at != markers.scanData || markers.frameHeight == 0 ||
+        (JDIMENSION{bytes[markers.frameHeight]} << 8 | bytes[markers.frameHeight + 1]) !=
+            cinfo.image_height)
+        return std::nullopt;
+
+    std::uint64_t mcus = 0;
+    if (cinfo.comps_in_scan == 1) {
+        const jpeg_component_info& component = *cinfo.cur_comp_info[0];
+        mcus = std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+        markers.mcusPerGroup =
+            std::uint64_t{component.width_in_blocks} * std::uint64_t(component.v_samp_factor);
+    } else {
+        const std::uint64_t across = (std::uint64_t{cinfo.image_width} +
+                                      std::uint64_t(cinfo.max_h_samp_factor) * DCTSIZE - 1) /
+                                     (std::uint64_t(cinfo.max_h_samp_factor) * DCTSIZE);
+        mcus = across * cinfo.total_iMCU_rows;
+        markers.mcusPerGroup = across;
+    }
+    const std::uint64_t interval = cinfo.restart_interval;
+    const std::uint64_t expected = (mcus + interval - 1) / interval - 1;
+    if (markers.mcusPerGroup == 0 || cinfo.total_iMCU_rows == 0)
+        return std::nullopt;
+    markers.groupStarts.assign(cinfo.total_iMCU_rows, 0);
+
+    // 0xFF 0x00 is a stuffed 0xFF, 0xFF may be repeated before a marker, and any marker but a
+    // restart marker ends the data.
+    const std::uint8_t* p = bytes.data() + markers.scanData;
+    const std::uint8_t* const end = bytes.data() + bytes.size();
+    std::uint64_t seen = 0;
+    while (p < end) {
+        p = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, std::size_t(end - p)));
+        if (!p)
+            break;
+        const std::uint8_t* q = p + 1;
+        while (q < end && *q == 0xFF)
+            ++q;
+        if (q == end)
+            break;
+        if (*q == 0x00) {
+            p = q + 1;
+            continue;
+        }
+        if (*q < JPEG_RST0 || *q > JPEG_RST0 + 7)
+            break;
+        if (seen == expected || *q != JPEG_RST0 + (seen & 7))
+            return std::nullopt;
+        ++seen;
+        const std::uint64_t mcu = seen * interval;
+        if (mcu % markers.mcusPerGroup == 0) {
+            const std::uint64_t group = mcu / markers.mcusPerGroup;
+            if (group >= markers.groupStarts.size())
+                return std::nullopt;
+            markers.groupStarts[std::size_t(group)] = std::size_t(q + 1 - bytes.data());
+        }
+        p = q + 1;
+    }
+    if (seen != expected)
+        return std::nullopt;
+    return markers;
+}
+
+// Equal bands, as no band pays for the rows above it, each edge moved to the nearest row group a
+// marker begins; none where two edges would meet.
+std::optional<std::vector<JDIMENSION>> restartEdges(const RestartMarkers& markers,
+                                                    JDIMENSION height, JDIMENSION rowGroup,
+                                                    int threads, bool exact) {
+    const std::vector<JDIMENSION> even = bandEdges(height, rowGroup, threads, 0.0, exact);
+    const std::size_t groups = markers.groupStarts.size();
+    std::vector<JDIMENSION> edges{0};
+    for (std::size_t i = 1; i + 1 < even.size(); ++i) {
+        const std::size_t want = even[i] / rowGroup;
+        const std::size_t last = edges.back() / rowGroup;
+        std::size_t found = 0;
+        for (std::size_t d = 0; d < groups && found == 0; ++d) {
+            if (want >= d && want - d > last && markers.groupStarts[want - d] != 0)
+                found = want - d;
+            else if (want + d < groups && want + d > last && markers.groupStarts[want + d] != 0)
+                found = want + d;
+        }
+        if (found == 0)
+            return std::nullopt;
+        edges.push_back(JDIMENSION(found) * rowGroup);
+    }
+    edges.push_back(height);
+    return edges;
+}
+
+// Band i reads the header with the frame's height from its first row down, then the data from
+// the marker on. The row above a band's first is needed for its chroma where the chroma is
+// halved downwards and missing in the band's own frame: the band above decodes that row, and the
+// band drops its own first.
+std::vector<std::unique_ptr<Band>> restartBands(const RestartMarkers& markers,
+                                                std::span<const std::uint8_t> bytes,
+                                                const std::vector<JDIMENSION>& edges,
+                                                JDIMENSION rowGroup, std::uint64_t interval) {
+    std::vector<std::unique_ptr<Band>> bands;
+    const JDIMENSION height = edges.back();
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        auto band = std::make_unique<Band>();
+        band->top = edges[i];
+        band->first = i > 0 ? 1 : 0;
+        band->end = edges[i + 1] - edges[i] + (i + 2 < edges.size() ? 1 : 0);
+        if (i > 0) {
+            const std::size_t group = edges[i] / rowGroup;
+            PieceSource& source = band->pieces.emplace();
+            const JDIMENSION rows = height - edges[i];
+            source.height = {std::uint8_t(rows >> 8), std::uint8_t(rows & 0xFF)};
+            source.pieces = {
+                bytes.first(markers.frameHeight), std::span(source.height),
+                bytes.subspan(markers.frameHeight + 2, markers.scanData - markers.frameHeight - 2),
+                bytes.subspan(markers.groupStarts[group])};
+            source.markerShift = int((group * markers.mcusPerGroup / interval) & 7);
+        }
+        bands.push_back(std::move(band));
+    }
+    return bands;
+}
+
+// Band 0 runs on the calling thread with the header already read, the others on threads of their
+// own; each writes its rows. False when any band failed, warned or could not get its thread: the
+// caller then decodes the file on one thread.
+bool decodeInBands(Session& first, std::span<const std::uint8_t> bytes, const Rows& rows,
+                   std::vector<std::unique_ptr<Band>> bands, Error& stopped) {
+    const std::int64_t memory = kDecodeAllowance / std::int64_t(bands.size());
+    const JDIMENSION firstEnd = bands.front()->end;
+    bands.erase(bands.begin());
     std::vector<std::thread> threads;
     bool allStarted = true;
     try {
@@ -275,7 +512,7 @@ bool decodeInBands(Session& first, std::span<const std::uint8_t> bytes, const Ro
     }
     // Band 0 goes by the calling thread's session.
     configure(first, memory);
-    bool done = allStarted && startDecompress(first) && readRows(first, rows, 0, edges[1]) &&
+    bool done = allStarted && startDecompress(first) && readRows(first, rows, 0, firstEnd) &&
                 first.errors.base.num_warnings == 0;
     if (!done && first.errors.error == Error::Stopped)
         stopped = Error::Stopped;
@@ -292,7 +529,8 @@ bool decodeInBands(Session& first, std::span<const std::uint8_t> bytes, const Ro
 }
 
 // Exact: that many bands whatever the picture's size, for comparisons.
-Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads, bool exact) {
+Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads, bool exact,
+                      JpegBands kind) {
     Session session;
     if (!readHeader(session, bytes))
         return session.errors.error;
@@ -310,18 +548,38 @@ Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads, bool exa
     std::optional<Result<QImage>> picture;
     std::unique_ptr<Session> again;
     Session* whole = &session;
-    if (threads > 1 && (exact || pixels >= kLeastBandedPixels) && !session.multipleScans &&
-        !cinfo.arith_code && cinfo.image_height >= 2 * rowGroup) {
+    const bool banded = threads > 1 && (exact || pixels >= kLeastBandedPixels) &&
+                        !session.multipleScans && !cinfo.arith_code &&
+                        cinfo.image_height >= 2 * rowGroup;
+    if (!banded && kind == JpegBands::Restart)
+        return refuse("JPEG", Error::Unsupported, "a file decoded on one thread");
+    if (banded) {
         picture = allocatePicture(cinfo.image_width, cinfo.image_height, QImage::Format_RGB32);
         if (!*picture)
             return picture->error();
-        const std::vector<JDIMENSION> edges = bandEdges(cinfo.image_height, rowGroup, threads,
-                                                        entropyShare(bytes.size(), pixels), exact);
+        std::vector<std::unique_ptr<Band>> bands;
+        if (kind != JpegBands::Skip) {
+            const std::optional<RestartMarkers> markers = findRestartMarkers(session, bytes);
+            if (markers) {
+                const auto edges =
+                    restartEdges(*markers, cinfo.image_height, rowGroup, threads, exact);
+                if (edges)
+                    bands = restartBands(*markers, bytes, *edges, rowGroup, cinfo.restart_interval);
+            }
+        }
+        if (bands.empty()) {
+            if (kind == JpegBands::Restart)
+                return refuse("JPEG", Error::Unsupported, "no restart markers on the row groups");
+            bands = skippingBands(bandEdges(cinfo.image_height, rowGroup, threads,
+                                            entropyShare(bytes.size(), pixels), exact));
+        }
         Error stopped = Error::Corrupt;
-        if (decodeInBands(session, bytes, rowsOf(picture->value()), edges, stopped))
+        if (decodeInBands(session, bytes, rowsOf(picture->value()), std::move(bands), stopped))
             return std::move(*picture);
         if (stopped == Error::Stopped)
             return Error::Stopped;
+        if (kind == JpegBands::Restart)
+            return refuse("JPEG", Error::Corrupt, "a band from a restart marker failed or warned");
         // Whatever went wrong in a band, the file is decoded again as one, so that what a broken
         // file shows never depends on the threads.
         again = std::make_unique<Session>();
@@ -359,14 +617,15 @@ Result<QSize> jpegFrameSize(std::span<const std::uint8_t> bytes) {
 // gone before a second picture is made.
 Result<QImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
     const Orientation orientation = jpegOrientation(bytes);
-    Result<QImage> stored = decode(bytes, platform::decodeThreads(), false);
+    Result<QImage> stored = decode(bytes, platform::decodeThreads(), false, JpegBands::Any);
     if (!stored)
         return stored;
     return turnUpright(std::move(stored).value(), orientation);
 }
 
-Result<QImage> decodeJpegWithThreads(std::span<const std::uint8_t> bytes, int threads) {
-    return decode(bytes, threads, true);
+Result<QImage> decodeJpegWithThreads(std::span<const std::uint8_t> bytes, int threads,
+                                     JpegBands bands) {
+    return decode(bytes, threads, true, bands);
 }
 
 } // namespace rt::pictures
