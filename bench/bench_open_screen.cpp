@@ -5,7 +5,8 @@
 // decode of the same file run in turn with it; and how long the window, once grown, shows parts not
 // drawn since: from the ConfigureNotify that grows it until X Damage has covered all of it.
 // --program names the program (the build's own by default); --baseline another one, opened in turn
-// with it in every round and reported beside it. Qt before Xlib, whose macros clash with Qt's
+// with it in every round and reported beside it; --restart writes the photo with a restart marker
+// at every row of MCUs, as cameras do. Qt before Xlib, whose macros clash with Qt's
 // names.
 #include "bench/photo.h"
 #include "bench/x_session.h"
@@ -386,8 +387,11 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[index], "--screen") == 0)
             screen = argv[index + 1];
     }
-    for (int index = 1; index < argc; ++index)
+    bool restartMarkers = false;
+    for (int index = 1; index < argc; ++index) {
         g_verbose = g_verbose || std::strcmp(argv[index], "--verbose") == 0;
+        restartMarkers = restartMarkers || std::strcmp(argv[index], "--restart") == 0;
+    }
     char pattern[] = "/tmp/tessivo-open-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;
@@ -401,7 +405,10 @@ int main(int argc, char** argv) {
         fs::copy_file(baselinePath, g_baseline);
     }
     g_photo = g_work / "photo.jpg";
-    const QByteArray jpeg = bench::photoJpeg();
+    const QByteArray jpeg = restartMarkers
+                                ? fixtures::jpeg(bench::photoLike(), fixtures::JpegKind::Baseline,
+                                                 bench::kQuality, fixtures::Chroma::Halved, 1)
+                                : bench::photoJpeg();
     std::ofstream(g_photo, std::ios::binary).write(jpeg.constData(), std::streamsize(jpeg.size()));
 
     const pid_t xvfb = bench::startXvfb(screen + "x24", g_work, g_display);
