@@ -55,7 +55,9 @@ XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --use-pixman --no-
 weston_pid=$!
 x_display=
 for _ in $(seq 100); do
-    x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null)
+    # Until weston has written its log, sed finds no file, which must not end the script.
+    x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" \
+        2>/dev/null || true)
     [ -S "$runtime/$socket" ] && [ -n "$x_display" ] && break
     if ! kill -0 "$weston_pid" 2>/dev/null; then
         echo "weston cannot start here: skipped"
