@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmapCache>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include "runtime/gui/window.h"
 
@@ -40,9 +42,33 @@ private:
     bool folderMustExist_;
 };
 
+// The dialog last closed, hidden. Its destruction writes Qt's file dialog settings to disk and
+// waits for them to reach it, which would hold up whatever the answer sets off; it goes before
+// the next dialog is made, so that one reads them as before, or with the program.
+// TESSIVO_KEEP_CLOSED_DIALOG=0 destroys each dialog as it closes, for comparison; this is the one
+// place that reads it.
+bool closedDialogKept() {
+    static const bool kept =
+        qEnvironmentVariable("TESSIVO_KEEP_CLOSED_DIALOG") != QLatin1String("0");
+    return kept;
+}
+
+QPointer<FileDialog>& closedDialog() {
+    static QPointer<FileDialog> dialog;
+    return dialog;
+}
+
+void destroyClosedDialog() {
+    delete closedDialog().data();
+}
+
 } // namespace
 
 CommonDialog::CommonDialog(QObject* parent, Kind kind) : QObject(parent), kind_(kind) {}
+
+CommonDialog::~CommonDialog() {
+    destroyClosedDialog();
+}
 
 QStringList CommonDialog::qtNameFilters(const QString& filter) {
     QStringList filters;
@@ -62,30 +88,47 @@ QStringList CommonDialog::qtNameFilters(const QString& filter) {
 }
 
 bool CommonDialog::show(QWidget* parent) {
-    FileDialog dialog(parent, folderMustExist_);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    destroyClosedDialog();
+    const QPointer<FileDialog> dialog = new FileDialog(parent, folderMustExist_);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (kind_ == Kind::Open)
-        dialog.setFileMode(fileMustExist_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog->setFileMode(fileMustExist_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     else
-        dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite_);
+        dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite_);
     if (!title_.empty())
-        dialog.setWindowTitle(title_.toQString());
+        dialog->setWindowTitle(title_.toQString());
     const QStringList filters = qtNameFilters(filter_.toQString());
     if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
+        dialog->setNameFilters(filters);
     if (!defaultExtension_.empty())
-        dialog.setDefaultSuffix(defaultExtension_.toQString());
+        dialog->setDefaultSuffix(defaultExtension_.toQString());
     if (!fileName_.empty())
-        dialog.selectFile(fileName_.toQString());
-    dialog.setModal(true);
-    const int result = dialog.exec();
+        dialog->selectFile(fileName_.toQString());
+    dialog->setModal(true);
+    const int result = dialog->exec();
+    // Gone with its parent while it ran.
+    if (dialog.isNull())
+        return false;
+    closedDialog() = dialog;
+    // A closing window takes its controls with it, and the dialog it showed.
+    if (auto* owner = qobject_cast<Window*>(parent != nullptr ? parent->window() : nullptr);
+        owner != nullptr && owner != watchedWindow_) {
+        connect(owner, &Window::willBeDestroyed, this, [] { destroyClosedDialog(); });
+        watchedWindow_ = owner;
+    }
+    // Kept, it leaves the parent's children as they were.
+    const auto putAway = qScopeGuard([&dialog] {
+        if (closedDialogKept())
+            dialog->setParent(nullptr, dialog->windowFlags());
+        else
+            destroyClosedDialog();
+    });
     // The window behind would draw what the dialog covered only once the program is back in its
-    // event loop, after whatever the answer sets off (a big picture's decode); and the dialog
-    // takes a while to go (its file system model's thread ends first). Its completion list, a
-    // window of its own, would stay on the screen until then.
-    QRegion covered(dialog.frameGeometry());
+    // event loop, after whatever the answer sets off (a big picture's decode). Its completion
+    // list, a window of its own, would stay on the screen until then.
+    QRegion covered(dialog->frameGeometry());
     for (QWidget* popup : QApplication::topLevelWidgets()) {
         if (popup->isVisible() && popup->windowType() == Qt::Popup) {
             covered += popup->frameGeometry();
@@ -99,7 +142,7 @@ bool CommonDialog::show(QWidget* parent) {
     QPixmapCache::clear();
     if (result != QDialog::Accepted)
         return false;
-    const QStringList chosen = dialog.selectedFiles();
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())
         return false;
     fileName_ =

@@ -3,6 +3,7 @@
 // dialog (so the visual style reaches it). The file name holds the proposed name and, after a
 // confirmed choice, the chosen file's full path; a cancel keeps it.
 #include <QObject>
+#include <QPointer>
 
 #include "runtime/core/text.h"
 
@@ -10,12 +11,15 @@ class QWidget;
 
 namespace rt::gui {
 
+class Window;
+
 class CommonDialog : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Open, Save };
 
     CommonDialog(QObject* parent, Kind kind);
+    ~CommonDialog() override;
 
     Kind kind() const { return kind_; }
     void setTitle(const Text& title) { title_ = title; }
@@ -56,6 +60,7 @@ private:
     bool folderMustExist_ = false;
     bool confirmOverwrite_ = false;
     bool readOnlyBoxHidden_ = true;
+    QPointer<Window> watchedWindow_;
 };
 
 } // namespace rt::gui

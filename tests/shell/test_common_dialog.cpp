@@ -1,9 +1,13 @@
 // The open and save dialogs on their own: filters, settings, refusals and the overwrite question.
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/lifetime.h"
@@ -35,13 +39,19 @@ class TestCommonDialog : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::OliveGreen); }
+    void initTestCase() {
+        // Qt's file dialogs keep their settings in the user's configuration; not this user's.
+        QStandardPaths::setTestModeEnabled(true);
+        rt::gui::setVisualStyle(rt::gui::VisualStyleScheme::OliveGreen);
+    }
 
     void nameFilters_data();
     void nameFilters();
     void openDialogConfirmAndCancel();
     void saveDialogSettingsAndDefaultExtension();
     void saveDialogOverwriteQuestion();
+    void closedDialogSettingsReachTheNextOne();
+    void noDialogOutlivesItsOwner();
 };
 
 void TestCommonDialog::nameFilters_data() {
@@ -144,6 +154,69 @@ void TestCommonDialog::saveDialogOverwriteQuestion() {
     QVERIFY(!dialog.show(nullptr));
     QVERIFY(*typedAgain && *no);
     QCOMPARE(dialog.fileName().toQString(), QStringLiteral("kept"));
+}
+
+// A closed dialog lives on hidden for a while, but Qt's file dialog writes its settings (the view
+// the user chose among them) as it goes: the next dialog, of either kind, must still start from
+// them.
+void TestCommonDialog::closedDialogSettingsReachTheNextOne() {
+    rt::gui::CommonDialog open(nullptr, rt::gui::CommonDialog::Kind::Open);
+    rt::gui::CommonDialog save(nullptr, rt::gui::CommonDialog::Kind::Save);
+    for (const QFileDialog::ViewMode chosen : {QFileDialog::List, QFileDialog::Detail}) {
+        auto viewed = testsupport::onNextModal([chosen](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->setViewMode(chosen);
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return true;
+        });
+        QVERIFY(!open.show(nullptr));
+        QVERIFY(*viewed);
+
+        for (rt::gui::CommonDialog* next : {&save, &open}) {
+            std::optional<QFileDialog::ViewMode> started;
+            auto seen = testsupport::onNextModal([&started](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                if (!dialog)
+                    return false;
+                started = dialog->viewMode();
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                return true;
+            });
+            QVERIFY(!next->show(nullptr));
+            QVERIFY(*seen);
+            QCOMPARE(started, std::optional(chosen));
+        }
+    }
+}
+
+void TestCommonDialog::noDialogOutlivesItsOwner() {
+    const auto fileDialogs = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.begin(), windows.end(), [](const QWidget* window) {
+            return qobject_cast<const QFileDialog*>(window) != nullptr;
+        });
+    };
+    {
+        rt::gui::CommonDialog dialog(nullptr, rt::gui::CommonDialog::Kind::Open);
+        for (int shown = 0; shown < 2; ++shown) {
+            auto cancelled = testsupport::cancelNextFileDialog();
+            QVERIFY(!dialog.show(nullptr));
+            QVERIFY(*cancelled);
+            QVERIFY(fileDialogs() <= 1);
+        }
+    }
+    QCOMPARE(fileDialogs(), 0);
+
+    // Over a window: gone with the window's controls, before the dialog's owner.
+    auto window = testsupport::makeMainWindow();
+    window->window->show();
+    auto cancelled = testsupport::cancelNextFileDialog();
+    QVERIFY(!window->通用对话框1->show(window->window.get()));
+    QVERIFY(*cancelled);
+    window->window->close();
+    QCOMPARE(fileDialogs(), 0);
 }
 
 QTEST_MAIN(TestCommonDialog)
