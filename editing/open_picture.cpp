@@ -46,6 +46,7 @@ bool openTakesLong(rt::files::SharedRead& file) {
 } // namespace
 
 void openPicture(ui::MainWindow& window) {
+    rt::gui::BusyCursor::prepare();
     if (!window.通用对话框1->show(window.window.get()))
         return;
     openChosenPicture(window);

@@ -63,6 +63,7 @@ void tellNotSaved(ui::MainWindow& window, const Text& fileName, const Text& reas
 } // namespace
 
 void savePicture(ui::MainWindow& window) {
+    rt::gui::BusyCursor::prepare();
     // A cancel writes nothing.
     if (!window.通用对话框2->show(window.window.get()))
         return;

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace rt::gui {
 
@@ -13,6 +14,22 @@ BusyCursor::BusyCursor(bool shown) : shown_(shown) {
 BusyCursor::~BusyCursor() {
     if (shown_)
         QGuiApplication::restoreOverrideCursor();
+}
+
+void BusyCursor::prepare() {
+    static const bool enabled =
+        qEnvironmentVariable("TESSIVO_PREPARE_BUSY_CURSOR") != QLatin1String("0");
+    static bool prepared = false;
+    // Under an override cursor a window takes no cursor of its own.
+    if (!enabled || prepared || QGuiApplication::overrideCursor() != nullptr ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    prepared = true;
+    // Qt's X11 cursors are made the first time a window takes them and kept for the program's
+    // life; a window that is never shown takes this one.
+    QWindow taker;
+    taker.create();
+    taker.setCursor(QCursor(Qt::WaitCursor));
 }
 
 } // namespace rt::gui

@@ -23,6 +23,13 @@ public:
 
     static bool takesLong(std::int64_t pixels) { return pixels >= kBusyPixels; }
 
+    // Loads the wait cursor ahead, before work that may show it: on X11 the first show reads the
+    // cursor theme's animation and sends its frames to the server (15 ms on a 6200 x 4400
+    // screen, whose cursors are large), on the path of the work. Changes nothing on the screen.
+    // TESSIVO_PREPARE_BUSY_CURSOR=0 leaves the load to the first show, for a comparison; this is
+    // the one place that reads it.
+    static void prepare();
+
 private:
     bool shown_;
 };
