@@ -135,7 +135,18 @@ struct Opened {
     double area = 0;       // pixels reported damaged after the Return
     double windowArea = 0; // the window's area once it has grown
     double blackMs = 0;    // grown, with parts not drawn since
+    double peakMB = -1;    // the program's peak resident memory once the screen is quiet
 };
+
+// The highest resident memory the process has had, from its status; -1 where unknown.
+double peakResidentMB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) * 1024 / 1e6;
+    return -1;
+}
 
 // From each growth of the window until the damage reported since covers the whole window.
 class Undrawn {
@@ -262,6 +273,7 @@ std::optional<Opened> openOnce(const fs::path& program) {
                 XGetGeometry(g_x, window, &root, &x, &y, &width, &height, &border, &depth);
                 opened.windowArea = double(width) * height;
                 opened.blackMs = undrawn.totalMs();
+                opened.peakMB = peakResidentMB(pid);
                 result = opened;
             }
             XDamageDestroy(g_x, damage);
@@ -286,8 +298,9 @@ double median(std::vector<double> values) {
 }
 
 struct Series {
-    std::vector<double> open, ratios, areas, black;
+    std::vector<double> open, ratios, areas, black, peak;
     void add(const Opened& opened, double decodeMs) {
+        peak.push_back(opened.peakMB);
         open.push_back(opened.lastDrawingMs);
         ratios.push_back(opened.lastDrawingMs / decodeMs);
         areas.push_back(opened.area / opened.windowArea);
@@ -318,6 +331,9 @@ void report(const char* who, const Series& series, const std::vector<double>& dj
                   who, median(series.black),
                   *std::max_element(series.black.begin(), series.black.end()), kBlackGoalMs,
                   median(series.black) <= kBlackGoalMs ? "" : "  OVER THE GOAL");
+    g_lines.push_back(line);
+    std::snprintf(line, sizeof line, "%speak resident memory: median %.1f MB, largest %.1f MB", who,
+                  median(series.peak), *std::max_element(series.peak.begin(), series.peak.end()));
     g_lines.push_back(line);
 }
 
@@ -426,8 +442,9 @@ int main(int argc, char** argv) {
         openOnce(g_program);
         if (const auto opened = openOnce(g_program))
             std::printf("last drawing %.1f ms, area %.2f times the window's, grown but not yet "
-                        "drawn %.1f ms\n",
-                        opened->lastDrawingMs, opened->area / opened->windowArea, opened->blackMs);
+                        "drawn %.1f ms, peak resident memory %.1f MB\n",
+                        opened->lastDrawingMs, opened->area / opened->windowArea, opened->blackMs,
+                        opened->peakMB);
     } else {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

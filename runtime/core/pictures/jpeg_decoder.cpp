@@ -290,17 +290,22 @@ constexpr std::int64_t kLeastBandedPixels = 1'000'000;
 
 // The part of a row's decoding that skipping it costs: its entropy decoding. More bits a pixel
 // make it a larger part: 0.65 at 1.8 bits a pixel (a photo at quality 90), 0.82 at 7.2 (noise),
-// measured with libjpeg-turbo's SIMD code.
+// of 2.6 and 6.5 ns a pixel, measured with libjpeg-turbo's SIMD code. A row written also costs
+// the first touch of its fresh pages, which a skipped row does not: about 1.6 ns a pixel, which
+// makes the photo's share 0.4 (the share that gave the shortest decode of a fresh picture).
 double entropyShare(std::size_t fileBytes, std::int64_t pixels) {
     const double bitsPerPixel = 8.0 * double(fileBytes) / double(std::max<std::int64_t>(pixels, 1));
-    return std::clamp(0.6 + 0.03 * bitsPerPixel, 0.4, 0.9);
+    const double share = std::clamp(0.6 + 0.03 * bitsPerPixel, 0.4, 0.9);
+    const double decodeNs = 1.3 + 0.72 * bitsPerPixel;
+    constexpr double kFirstTouchNs = 1.6;
+    return share * decodeNs / (decodeNs + kFirstTouchNs);
 }
 
 // Band i skips the rows above it at the entropy share a of a row's cost, then decodes its own.
 // Equal costs T give s(i+1) = (1 - a)·s(i) + T from s(0) = 0 to s(n) = height; the edges fall on
 // whole iMCU rows, so that no band starts inside a row group.
 // Each band costs the rows above it once more: unless the count is exact, one is added only while
-// it cuts the time by a fiftieth at least (a photo gets four bands, noise three).
+// it cuts the time by a fiftieth at least (four for a photo and for noise).
 std::vector<JDIMENSION> bandEdges(JDIMENSION height, JDIMENSION rowGroup, int threads, double a,
                                   bool exact) {
     const JDIMENSION groups = (height + rowGroup - 1) / rowGroup;
@@ -554,7 +559,8 @@ Result<QImage> decode(std::span<const std::uint8_t> bytes, int threads, bool exa
     if (!banded && kind == JpegBands::Restart)
         return refuse("JPEG", Error::Unsupported, "a file decoded on one thread");
     if (banded) {
-        picture = allocatePicture(cinfo.image_width, cinfo.image_height, QImage::Format_RGB32);
+        picture = allocatePicture(cinfo.image_width, cinfo.image_height, QImage::Format_RGB32,
+                                  platform::BlockWriters::Several);
         if (!*picture)
             return picture->error();
         std::vector<std::unique_ptr<Band>> bands;

@@ -30,7 +30,8 @@ void freePictureMemory(void* block) {
 
 } // namespace
 
-Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::Format format) {
+Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::Format format,
+                               platform::BlockWriters writers) {
     if (!withinLimits(width, height))
         return Error::TooLarge;
     // Rows as Qt lays them out in the images it allocates itself: whole 32-bit words.
@@ -43,7 +44,7 @@ Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::
             return Error::OutOfMemory;
         return image;
     }
-    void* block = platform::allocateLargeBlock(std::size_t(bytes));
+    void* block = platform::allocateLargeBlock(std::size_t(bytes), writers);
     if (block == nullptr)
         return Error::OutOfMemory;
     // The last copy of the image frees the block; a copy that is written to detaches first.

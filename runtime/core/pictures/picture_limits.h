@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 
+#include "runtime/core/platform/platform.h"
 #include "runtime/core/result.h"
 
 namespace rt::pictures {
@@ -51,6 +52,8 @@ void setQtReaderLimit();
 inline constexpr std::int64_t kLargePictureBytes = std::int64_t{4} << 20;
 
 // A picture of that size, or TooLarge over the limits, OutOfMemory when the memory is not there.
-Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::Format format);
+// Writers: how many threads fill it at once (platform::allocateLargeBlock).
+Result<QImage> allocatePicture(std::int64_t width, std::int64_t height, QImage::Format format,
+                               platform::BlockWriters writers = platform::BlockWriters::One);
 
 } // namespace rt::pictures

@@ -49,8 +49,11 @@ int decodeThreads();
 // largeBlockAlignment() and given back to the system at once by freeLargeBlock. Where the system
 // can, the block's pages are put in place on a thread of its own from the front onward, while the
 // caller writes the block from the front: the first touch of fresh memory, a page fault a page,
-// then costs the writer next to nothing. Null for no bytes or when the memory is not there.
-void* allocateLargeBlock(std::size_t bytes);
+// then costs the writer next to nothing. Not so for a block that several threads write at once:
+// each takes the faults of its own part side by side, and a thread ahead of them would only take
+// a processor from them. Null for no bytes or when the memory is not there.
+enum class BlockWriters { One, Several };
+void* allocateLargeBlock(std::size_t bytes, BlockWriters writers = BlockWriters::One);
 // A block from allocateLargeBlock, or null.
 void freeLargeBlock(void* block);
 std::size_t largeBlockAlignment();

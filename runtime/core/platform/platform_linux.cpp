@@ -169,7 +169,7 @@ int decodeThreads() {
 }
 
 // A mapping of its own, so that freeing gives the pages back at once.
-void* allocateLargeBlock(std::size_t bytes) {
+void* allocateLargeBlock(std::size_t bytes, BlockWriters writers) {
     const std::size_t page = smallPage();
     static_assert(sizeof(BlockHeader) <= 4096);
     if (bytes == 0 || bytes > SIZE_MAX / 2)
@@ -182,7 +182,7 @@ void* allocateLargeBlock(std::size_t bytes) {
     auto* header = new (mapped) BlockHeader;
     header->mappedBytes = page + length;
     char* block = static_cast<char*>(mapped) + page;
-    if (!pageWarmUpEnabled())
+    if (!pageWarmUpEnabled() || writers == BlockWriters::Several)
         return block;
     try {
         header->warmUp = std::thread(warmUp, block, length, std::cref(header->dropped));

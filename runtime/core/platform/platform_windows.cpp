@@ -40,7 +40,7 @@ int decodeThreads() {
 }
 
 // The C runtime's heap, which gives blocks this large their own virtual memory.
-void* allocateLargeBlock(std::size_t bytes) {
+void* allocateLargeBlock(std::size_t bytes, BlockWriters) {
     return bytes == 0 ? nullptr : std::malloc(bytes);
 }
 
