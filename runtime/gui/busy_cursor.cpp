@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "runtime/core/platform/platform.h"
+
 namespace rt::gui {
 
 BusyCursor::BusyCursor(bool shown) : shown_(shown) {
@@ -17,8 +19,7 @@ BusyCursor::~BusyCursor() {
 }
 
 void BusyCursor::prepare() {
-    static const bool enabled =
-        qEnvironmentVariable("TESSIVO_PREPARE_BUSY_CURSOR") != QLatin1String("0");
+    static const bool enabled = platform::speedStepEnabled("TESSIVO_PREPARE_BUSY_CURSOR");
     static bool prepared = false;
     // Under an override cursor a window takes no cursor of its own.
     if (!enabled || prepared || QGuiApplication::overrideCursor() != nullptr ||

@@ -1,5 +1,6 @@
 #include "runtime/gui/common_dialog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include "runtime/core/platform/platform.h"
 #include "runtime/gui/window.h"
 
 namespace rt::gui {
@@ -43,13 +45,13 @@ private:
 };
 
 // The dialog last closed, hidden. Its destruction writes Qt's file dialog settings to disk and
-// waits for them to reach it, which would hold up whatever the answer sets off; it goes before
-// the next dialog is made, so that one reads them as before, or with the program.
+// waits for them to reach it, which would hold up whatever the answer sets off; it goes as soon as
+// the program has nothing left to do (the answer handled, the window drawn), or before the next
+// dialog is made, so that one reads them as before, or with the program.
 // TESSIVO_KEEP_CLOSED_DIALOG=0 destroys each dialog as it closes, for comparison; this is the one
 // place that reads it.
 bool closedDialogKept() {
-    static const bool kept =
-        qEnvironmentVariable("TESSIVO_KEEP_CLOSED_DIALOG") != QLatin1String("0");
+    static const bool kept = platform::speedStepEnabled("TESSIVO_KEEP_CLOSED_DIALOG");
     return kept;
 }
 
@@ -60,6 +62,23 @@ QPointer<FileDialog>& closedDialog() {
 
 void destroyClosedDialog() {
     delete closedDialog().data();
+}
+
+// After the window's next drawing, which the answer's handling usually sets off; a dialog
+// without such a window goes when the program next waits for events.
+void destroyClosedDialogLater(Window* owner) {
+    const auto destroy = [] {
+        if (FileDialog* dialog = closedDialog().data())
+            dialog->deleteLater();
+    };
+    if (owner != nullptr) {
+        QObject::connect(owner, &Window::drawn, closedDialog().data(), destroy,
+                         Qt::SingleShotConnection);
+        return;
+    }
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, closedDialog().data(),
+                         destroy, Qt::SingleShotConnection);
 }
 
 } // namespace
@@ -112,18 +131,20 @@ bool CommonDialog::show(QWidget* parent) {
     if (dialog.isNull())
         return false;
     closedDialog() = dialog;
+    auto* owner = qobject_cast<Window*>(parent != nullptr ? parent->window() : nullptr);
     // A closing window takes its controls with it, and the dialog it showed.
-    if (auto* owner = qobject_cast<Window*>(parent != nullptr ? parent->window() : nullptr);
-        owner != nullptr && owner != watchedWindow_) {
+    if (owner != nullptr && owner != watchedWindow_) {
         connect(owner, &Window::willBeDestroyed, this, [] { destroyClosedDialog(); });
         watchedWindow_ = owner;
     }
     // Kept, it leaves the parent's children as they were.
-    const auto putAway = qScopeGuard([&dialog] {
-        if (closedDialogKept())
+    const auto putAway = qScopeGuard([&dialog, owner] {
+        if (closedDialogKept()) {
             dialog->setParent(nullptr, dialog->windowFlags());
-        else
+            destroyClosedDialogLater(owner);
+        } else {
             destroyClosedDialog();
+        }
     });
     // The window behind would draw what the dialog covered only once the program is back in its
     // event loop, after whatever the answer sets off (a big picture's decode). Its completion

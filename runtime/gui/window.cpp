@@ -345,6 +345,7 @@ bool Window::event(QEvent* event) {
                 flushed = painted.area();
             }
             flushCovered(*handle, flushed);
+            emit drawn();
             return handled;
         }
         break;

@@ -78,6 +78,8 @@ signals:
     void created();
     // The window is off the screen; its controls still exist.
     void willBeDestroyed();
+    // After Qt has painted what was dirty and flushed it to the screen.
+    void drawn();
     // The controls are gone; the window object follows.
     void controlsDestroyed();
     // Files were dropped on the window: the first local file of the drop, as a native path.

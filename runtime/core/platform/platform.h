@@ -31,6 +31,13 @@ bool endRequested();
 // sets it once its application exists); nothing where no check is set.
 void setWindowSystemLostCheck(bool (*lost)());
 
+// Each speed step can be turned off for a comparison: every one at once with TESSIVO_SPEED_STEPS=0
+// in the environment, one alone with its own variable (named where it is read) set to 0.
+inline bool speedStepEnabled(const char* variable) {
+    static const bool all = qEnvironmentVariable("TESSIVO_SPEED_STEPS") != QLatin1String("0");
+    return all && qEnvironmentVariable(variable) != QLatin1String("0");
+}
+
 // Page warm-up: the first touch of fresh memory costs a page fault a page, as long again as a big
 // picture's decode or its paint into a new backing store. Two steps take those faults on helper
 // threads, off the writer's path: allocateLargeBlock for a big picture's pixels while it is

@@ -144,7 +144,7 @@ void warmUp(char* block, std::size_t bytes, const std::atomic<bool>& dropped) {
 } // namespace
 
 bool pageWarmUpEnabled() {
-    static const bool enabled = qEnvironmentVariable("TESSIVO_PAGE_WARM_UP") != QLatin1String("0");
+    static const bool enabled = speedStepEnabled("TESSIVO_PAGE_WARM_UP");
     return enabled;
 }
 
@@ -164,7 +164,7 @@ constexpr int kMostDecodeThreads = 4;
 } // namespace
 
 int decodeThreads() {
-    static const bool enabled = qEnvironmentVariable("TESSIVO_DECODE_BANDS") != QLatin1String("0");
+    static const bool enabled = speedStepEnabled("TESSIVO_DECODE_BANDS");
     return enabled ? std::min(kMostDecodeThreads, processorsToRunOn()) : 1;
 }
 

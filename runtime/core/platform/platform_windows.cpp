@@ -34,7 +34,7 @@ bool pageWarmUpEnabled() {
 }
 
 int decodeThreads() {
-    static const bool enabled = qEnvironmentVariable("TESSIVO_DECODE_BANDS") != QLatin1String("0");
+    static const bool enabled = speedStepEnabled("TESSIVO_DECODE_BANDS");
     const int processors = int(std::thread::hardware_concurrency());
     return enabled ? std::clamp(processors, 1, 4) : 1;
 }
