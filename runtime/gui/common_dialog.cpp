@@ -45,9 +45,9 @@ private:
 };
 
 // The dialog last closed, hidden. Its destruction writes Qt's file dialog settings to disk and
-// waits for them to reach it, which would hold up whatever the answer sets off; it goes as soon as
-// the program has nothing left to do (the answer handled, the window drawn), or before the next
-// dialog is made, so that one reads them as before, or with the program.
+// waits for them to reach it, which would hold up whatever the answer sets off; it goes once the
+// window has drawn what the answer changed, or before the next dialog is made, so that one reads
+// them as before, or with the program.
 // TESSIVO_KEEP_CLOSED_DIALOG=0 destroys each dialog as it closes, for comparison; this is the one
 // place that reads it.
 bool closedDialogKept() {
